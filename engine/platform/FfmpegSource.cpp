@@ -62,6 +62,7 @@ namespace Lectomat::Platform
         int sampleRate = 0;
         int channels = 0;
         juce::int64 duration = 0;
+        juce::int64 startTime = 0;        // in the stream's time base
         bool flushed = false;             // the demuxer is exhausted and the decoder was told so
         juce::int64 nextTimestamp = 0;    // for frames that carry no time stamp
         std::vector<float> samples;
@@ -137,6 +138,7 @@ namespace Lectomat::Platform
             return false;
 
         sampleRate = codec->sample_rate;
+        startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         channels = codec->ch_layout.nb_channels;
 
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -202,7 +204,9 @@ namespace Lectomat::Platform
 
         block.interleaved = samples.data();
         block.frames = frames;
-        block.timestamp = stamp != AV_NOPTS_VALUE ? av_rescale_q (stamp, stream->time_base, hundredNanoseconds)
+        // Time stamps count from the stream's start, where the first decoded sample is (an MP3's
+        // encoder delay is skipped by the decoder and shifts the stream's start by as much).
+        block.timestamp = stamp != AV_NOPTS_VALUE ? av_rescale_q (stamp - startTime, stream->time_base, hundredNanoseconds)
                                                   : nextTimestamp;
         nextTimestamp = block.timestamp + (juce::int64) frames * 10000000 / sampleRate;
         return true;
@@ -290,14 +294,18 @@ namespace Lectomat::Platform
 
     bool FfmpegSource::setPosition (juce::int64 time)
     {
-        const auto target = av_rescale_q (juce::jmax ((juce::int64) 0, time), hundredNanoseconds, impl->stream->time_base);
+        // The decoders need a few frames after a jump before their output is exact again, so
+        // the stream is entered a little early; the reader drops what comes before the wanted frame.
+        constexpr juce::int64 preroll = 2000000;   // 200 ms
+        const auto target = impl->startTime
+                          + av_rescale_q (juce::jmax ((juce::int64) 0, time - preroll), hundredNanoseconds, impl->stream->time_base);
 
         if (av_seek_frame (impl->format.get(), impl->stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
 
         avcodec_flush_buffers (impl->codec.get());
         impl->flushed = false;
-        impl->nextTimestamp = time;
+        impl->nextTimestamp = juce::jmax ((juce::int64) 0, time - preroll);
         return true;
     }
 }
