@@ -4,13 +4,6 @@
 
 namespace
 {
-    // Sample counts from seconds round to the nearest integer, halves to even (the
-    // default floating-point rounding mode).
-    int roundHalfEven (double value) noexcept
-    {
-        return (int) std::nearbyint (value);
-    }
-
     float toDecibels (double power) noexcept
     {
         return power > 0.0 ? (float) (10.0 * std::log10 (power)) : -100.0f;
@@ -63,8 +56,11 @@ void LectomatProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* LectomatProcessor::createEditor()
 {
-    // A plain stand-in until the processor's own window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    // A plain stand-in until the processor's own window exists; with no parameters it
+    // would otherwise open at almost no size.
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    editor->setSize (std::max (editor->getWidth(), 400), std::max (editor->getHeight(), 200));
+    return editor;
 }
 
 void LectomatProcessor::timerCallback()
@@ -94,7 +90,11 @@ void LectomatProcessor::prepareToPlay (double sampleRate, int)
 #endif
 
     analyzer.prepare (sampleRate);
-    meterBlockLength = std::max (1, roundHalfEven (sampleRate * 0.05));
+
+    // Halves round to even (the default rounding mode). A host's nonsense rate keeps the
+    // previous meter block, as the analyzer keeps its lengths.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        meterBlockLength = (int32_t) juce::jlimit (1.0, (double) (1 << 24), std::nearbyint (sampleRate * 0.05));
 
     for (int ch = 0; ch < 2; ++ch)
     {

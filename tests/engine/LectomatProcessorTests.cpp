@@ -282,6 +282,16 @@ TEST (LectomatProcessor, MeterAt44kHzUsesRoundedBlock)
     EXPECT_EQ (p.meterBlockLength, 2205);
     p.prepareToPlay (22050.0, 512);
     EXPECT_EQ (p.meterBlockLength, 1102);   // 1102.5 rounds to even
+
+    for (const double nonsense : { 0.0, -48000.0, std::nan (""), 1.0e300 })
+    {
+        p.prepareToPlay (nonsense, 512);
+        EXPECT_GE (p.meterBlockLength, 1) << nonsense;
+    }
+
+    Host host (p);   // and it still measures afterwards
+    host.play (10);
+    EXPECT_TRUE (p.takeActive);
 }
 
 TEST (LectomatProcessor, HeldPeaksResetByFlagAndByNewTake)
