@@ -73,18 +73,27 @@ public:
     /** Mono or stereo output, with an input bus of the same set. [any thread] */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** 0: the audio passes unchanged. [any thread] */
     double getTailLengthSeconds() const override;
+    /** false: no MIDI in. [any thread] */
     bool acceptsMidi() const override;
+    /** false: no MIDI out. [any thread] */
     bool producesMidi() const override;
 
     /** The processor's window, owned by the caller. [message thread] */
     juce::AudioProcessorEditor* createEditor() override;
+    /** true. [any thread] */
     bool hasEditor() const override;
 
+    /** One program without a name, which nothing changes. [message thread] */
     int getNumPrograms() override;
+    /** 0. [message thread] */
     int getCurrentProgram() override;
+    /** Does nothing. [message thread] */
     void setCurrentProgram (int index) override;
+    /** Empty. [message thread] */
     const juce::String getProgramName (int index) override;
+    /** Does nothing. [message thread] */
     void changeProgramName (int index, const juce::String& newName) override;
 
     /** The last export with its level map, in JUCE's binary XML form. [any thread] */
