@@ -2,6 +2,8 @@
 
 #include "tests/engine/LectomatProcessorTestHost.h"
 
+#include <thread>
+
 using ProcessorTestHost::Host;
 using ProcessorTestHost::sine;
 using ProcessorTestHost::silence;
@@ -502,4 +504,56 @@ TEST (LectomatProcessorResults, DestroyingWhileFilesAreCheckedReturns)
         EXPECT_EQ (p.batch.addFiles (paths), 0);
     }
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 9000.0);
+}
+
+TEST (LectomatProcessorResults, HandOverWhileTheAudioThreadRuns)
+{
+    LectomatProcessor p;
+    Host host (p);
+    constexpr int takes = 12;
+    std::atomic<bool> done { false };
+
+    // The audio thread plays takes of 0.6 s with stops between them while the message
+    // thread polls; every copy it takes must be whole.
+    std::thread audio ([&] {
+        for (int t = 0; t < takes; ++t)
+        {
+            host.play (60, sine (0.2f + 0.05f * (float) t));
+            host.stop();
+        }
+
+        done = true;
+    });
+
+    int lastPass = 0;
+    float lastSeconds = 0.0f;
+    double now = 0.0;
+
+    while (! done)
+    {
+        p.pollResults (now += 0.001);
+        const auto& r = p.live.record;
+
+        if (r.kind != 0)
+        {
+            ASSERT_GE (r.pass, lastPass);
+            ASSERT_TRUE (r.pass > lastPass || r.seconds >= lastSeconds);
+            ASSERT_LE (r.seconds, 0.6f + 1.0e-5f);
+            ASSERT_EQ (r.channels, 2);
+
+            if (p.live.history != nullptr)
+            {
+                ASSERT_LE (p.live.history->columns, 7);
+            }
+
+            lastPass = r.pass;
+            lastSeconds = r.seconds;
+        }
+    }
+
+    audio.join();
+    p.pollResults (now + 0.001);
+    EXPECT_EQ (p.lastPlayback.record.pass, takes);
+    EXPECT_NEAR (p.lastPlayback.record.seconds, 0.6f, 1.0e-5f);
+    EXPECT_TRUE (p.live.record.finished);
 }
