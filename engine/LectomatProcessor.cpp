@@ -4,18 +4,18 @@
 
 namespace
 {
-    float toDecibels (double power) noexcept
-    {
-        return power > 0.0 ? (float) (10.0 * std::log10 (power)) : -100.0f;
-    }
-
-    float peakDecibels (float linear) noexcept
-    {
-        return linear > 0.0f ? 20.0f * std::log10 (std::max (1.0e-6f, linear)) : -100.0f;
-    }
-
-    constexpr int64_t jumpTolerance = 2048;   // samples a host may move without starting a new take
+float toDecibels (double power) noexcept
+{
+    return power > 0.0 ? (float) (10.0 * std::log10 (power)) : -100.0f;
 }
+
+float peakDecibels (float linear) noexcept
+{
+    return linear > 0.0f ? 20.0f * std::log10 (std::max (1.0e-6f, linear)) : -100.0f;
+}
+
+constexpr int64_t jumpTolerance = 2048; // samples a host may move without starting a new take
+} // namespace
 
 //==============================================================================
 LectomatProcessor::LectomatProcessor()
@@ -84,9 +84,7 @@ void LectomatProcessor::prepareToPlay (double sampleRate, int)
 {
 #if JucePlugin_Build_AAX
     // Only the AAX wrapper sets the AudioSuite query; every other build leaves audioSuite false.
-    audioSuite = wrapperType == wrapperType_AAX
-                 && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn != nullptr
-                 && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn (*this);
+    audioSuite = wrapperType == wrapperType_AAX && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn != nullptr && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn (*this);
 #endif
 
     analyzer.prepare (sampleRate);
@@ -119,7 +117,7 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const int numSamples = buffer.getNumSamples();
     // The buffer may hold fewer channels than the layout when a host misbehaves.
-    const int channels = std::min ({ 2, getTotalNumOutputChannels(), buffer.getNumChannels() });
+    const int channels = std::min ({2, getTotalNumOutputChannels(), buffer.getNumChannels()});
     const float* left = channels > 0 ? buffer.getReadPointer (0) : nullptr;
     const float* right = channels > 1 ? buffer.getReadPointer (1) : left;
 
@@ -161,10 +159,10 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (playing)
             offlinePlayed = true;
         else
-            run = ! (offlinePlayed || same);   // a host that never reports playing runs while the position moves
+            run = !(offlinePlayed || same); // a host that never reports playing runs while the position moves
     }
 
-    if (! run)
+    if (!run)
     {
         if (takeActive)
             finishTake();
@@ -174,14 +172,13 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (takeActive)
     {
-        const bool jumped = position >= 0 && expectedPosition >= 0
-                            && std::abs (position - expectedPosition) > jumpTolerance;
+        const bool jumped = position >= 0 && expectedPosition >= 0 && std::abs (position - expectedPosition) > jumpTolerance;
 
         if (jumped || offline != takeOffline)
             finishTake();
     }
 
-    if (! takeActive)
+    if (!takeActive)
         startTake (offline, hostSeconds);
 
     if (channels > 0)
@@ -209,7 +206,7 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void LectomatProcessor::updateMeter (const float* left, const float* right, int numSamples)
 {
-    const float* channel[2] { left, right };
+    const float* channel[2] {left, right};
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -27,23 +27,23 @@ public:
     */
     struct ResultSlot
     {
-        std::atomic<int32_t> sequence { 0 };
+        std::atomic<int32_t> sequence {0};
         std::atomic<float> values[18] {};
     };
 
     /** The sequence slot for a take's level map. */
     struct MapSlot
     {
-        std::atomic<int32_t> sequence { 0 };
+        std::atomic<int32_t> sequence {0};
         std::atomic<float> power[Lectomat::History::maxColumns] {};
         std::atomic<float> peak[Lectomat::History::maxColumns] {};
         std::atomic<float> eventSeconds[Lectomat::History::maxEvents] {};
         std::atomic<float> eventPeak[Lectomat::History::maxEvents] {};
-        std::atomic<int32_t> columns { 0 };
-        std::atomic<int32_t> eventsKept { 0 };
-        std::atomic<int32_t> eventsTotal { 0 };
-        std::atomic<int32_t> pass { 0 };
-        std::atomic<double> binSeconds { 0.1 };
+        std::atomic<int32_t> columns {0};
+        std::atomic<int32_t> eventsKept {0};
+        std::atomic<int32_t> eventsTotal {0};
+        std::atomic<int32_t> pass {0};
+        std::atomic<double> binSeconds {0.1};
     };
 
     /** Stereo "Input" and "Output" buses, the analyzer, the batch and a 33 ms timer. [message thread] */
@@ -141,13 +141,13 @@ public:
     int32_t meterRmsPosition = 0;
     int32_t meterPeakPosition = 0;
     MeterLevels meterLevels;
-    std::atomic<bool> resetHeldPeaks { false };   // set by the editor, cleared by the audio thread
+    std::atomic<bool> resetHeldPeaks {false}; // set by the editor, cleared by the audio thread
 
     // Take state; audio thread only.
     bool takeActive = false;
     bool takeOffline = false;
     bool offlinePlayed = false;
-    bool audioSuite = false;        // only an AAX build can render AudioSuite clips
+    bool audioSuite = false; // only an AAX build can render AudioSuite clips
     int64_t expectedPosition = -1;
     int64_t lastPosition = -1;
     int32_t takeCounter = 0;
@@ -167,8 +167,8 @@ public:
     int32_t highestCommittedTake = 0;
     bool liveRunning = false;
     ResultSnapshot live, lastExport, lastPlayback;
-    int32_t lastSource = 0;         // 0 none, 1 playback, 2 export
-    int32_t resultsChanged = 0;     // bumped on every change the editor must show
+    int32_t lastSource = 0;     // 0 none, 1 playback, 2 export
+    int32_t resultsChanged = 0; // bumped on every change the editor must show
 
 private:
     void timerCallback() override;
@@ -186,8 +186,8 @@ private:
     bool readMapSlot (Lectomat::History& history, int32_t& sequence, int32_t& take) const;
 
     juce::CriticalSection savedLock;
-    ResultSnapshot saved;               // guarded by savedLock
-    std::atomic<bool> restorePending { false };
+    ResultSnapshot saved; // guarded by savedLock
+    std::atomic<bool> restorePending {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatProcessor)
 };

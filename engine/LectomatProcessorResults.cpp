@@ -9,46 +9,46 @@
 
 namespace
 {
-    constexpr int mapReadTries = 50;
+constexpr int mapReadTries = 50;
 
-    int32_t truncated (float value) noexcept
-    {
-        if (! (std::abs (value) < 2.0e9f))   // also catches NaN
-            return 0;
+int32_t truncated (float value) noexcept
+{
+    if (!(std::abs (value) < 2.0e9f)) // also catches NaN
+        return 0;
 
-        return (int32_t) value;
-    }
-
-    MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noexcept
-    {
-        MeasurementRecord r;
-        r.kind = truncated (v[0]);
-        r.finished = v[1] > 0.5f;
-        r.pass = truncated (v[2]);
-        r.seconds = v[3];
-        r.rms = v[4];
-        r.peak = v[5];
-        r.truePeak = v[6];
-        r.noise = v[7];
-        r.head = v[8];
-        r.tail = v[9];
-        r.headSilent = v[10] > 0.5f;
-        r.tailSilent = v[11] > 0.5f;
-        r.gapSilence = v[12];
-        r.noiseGated = v[13] > 0.5f;
-        r.channels = truncated (v[14]);
-        r.sameChannels = v[15] > 0.5f;
-        r.sampleRate = v[16];
-        r.startSeconds = v[17];
-        r.audioSuite = audioSuite;
-        return r;
-    }
-
-    int64_t wallClockMillis()
-    {
-        return juce::Time::currentTimeMillis();
-    }
+    return (int32_t) value;
 }
+
+MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noexcept
+{
+    MeasurementRecord r;
+    r.kind = truncated (v[0]);
+    r.finished = v[1] > 0.5f;
+    r.pass = truncated (v[2]);
+    r.seconds = v[3];
+    r.rms = v[4];
+    r.peak = v[5];
+    r.truePeak = v[6];
+    r.noise = v[7];
+    r.head = v[8];
+    r.tail = v[9];
+    r.headSilent = v[10] > 0.5f;
+    r.tailSilent = v[11] > 0.5f;
+    r.gapSilence = v[12];
+    r.noiseGated = v[13] > 0.5f;
+    r.channels = truncated (v[14]);
+    r.sameChannels = v[15] > 0.5f;
+    r.sampleRate = v[16];
+    r.startSeconds = v[17];
+    r.audioSuite = audioSuite;
+    return r;
+}
+
+int64_t wallClockMillis()
+{
+    return juce::Time::currentTimeMillis();
+}
+} // namespace
 
 //==============================================================================
 void LectomatProcessor::writeResultSlot (ResultSlot& slot, const MeasurementRecord& record)
@@ -161,7 +161,7 @@ bool LectomatProcessor::readMapSlot (Lectomat::History& history, int32_t& sequen
         }
     }
 
-    return false;   // the audio thread kept writing; the next tick tries again
+    return false; // the audio thread kept writing; the next tick tries again
 }
 
 //==============================================================================
@@ -250,7 +250,7 @@ void LectomatProcessor::commitFinished (MeasurementRecord record, bool fromSlot)
 
     if (record.pass >= live.record.pass)
     {
-        live = { record, now, map };
+        live = {record, now, map};
         liveRunning = false;
     }
 
@@ -260,13 +260,13 @@ void LectomatProcessor::commitFinished (MeasurementRecord record, bool fromSlot)
 
         if (record.kind == 2)
         {
-            lastExport = { record, now, map };
+            lastExport = {record, now, map};
             const juce::ScopedLock lock (savedLock);
             saved = lastExport;
         }
         else
         {
-            lastPlayback = { record, now, map };
+            lastPlayback = {record, now, map};
         }
     }
 
@@ -291,7 +291,7 @@ void LectomatProcessor::clearResults()
     lastExport = {};
     lastPlayback = {};
 
-    if (! liveRunning)
+    if (!liveRunning)
         live = {};
 
     const juce::ScopedLock lock (savedLock);

@@ -9,11 +9,11 @@
 */
 struct MeterLevels
 {
-    std::atomic<float> rms[2] {};     // dB, left then right
-    std::atomic<float> peak[2] {};    // dB
-    std::atomic<float> held[2] {};    // dB
-    std::atomic<int32_t> channels { 0 };
-    std::atomic<uint32_t> audioAt { 0 }; // juce::Time::getMillisecondCounter at the last block with channels, 0 = never
+    std::atomic<float> rms[2] {};  // dB, left then right
+    std::atomic<float> peak[2] {}; // dB
+    std::atomic<float> held[2] {}; // dB
+    std::atomic<int32_t> channels {0};
+    std::atomic<uint32_t> audioAt {0}; // juce::Time::getMillisecondCounter at the last block with channels, 0 = never
 };
 
 /** What the editor takes from MeterLevels. */
@@ -23,5 +23,5 @@ struct MeterReading
     float peak[2] {};
     float held[2] {};
     int32_t channels = 0;
-    bool active = false;    // audio came less than 300 ms ago
+    bool active = false; // audio came less than 300 ms ago
 };

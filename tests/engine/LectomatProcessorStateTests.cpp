@@ -8,79 +8,80 @@ using ProcessorTestHost::Host;
 
 namespace
 {
-    // A processor that has committed an export of 1.5 s with two peak events over -3 dBFS.
-    void makeExport (LectomatProcessor& p)
+// A processor that has committed an export of 1.5 s with two peak events over -3 dBFS.
+void makeExport (LectomatProcessor& p)
+{
+    p.setNonRealtime (true);
+    Host host (p);
+    const auto chapter = [] (int64_t frame, int channel)
     {
-        p.setNonRealtime (true);
-        Host host (p);
-        const auto chapter = [] (int64_t frame, int channel) {
-            const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
-            const float level = burst ? 0.95f : 0.1f;
-            return level * (float) std::sin ((double) frame * 0.13 + channel);
-        };
+        const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
+        const float level = burst ? 0.95f : 0.1f;
+        return level * (float) std::sin ((double) frame * 0.13 + channel);
+    };
 
-        host.play (150, chapter);
-        host.stop();
-        p.pollResults (1.0);
-        p.setNonRealtime (false);
-    }
-
-    juce::MemoryBlock stateOf (LectomatProcessor& p)
-    {
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        return state;
-    }
-
-    juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
-    {
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (xml, state);
-        return state;
-    }
-
-    void restore (LectomatProcessor& p, const juce::MemoryBlock& state)
-    {
-        p.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
-    juce::String base64Floats (int count, float first)
-    {
-        std::vector<float> values ((size_t) count);
-        for (int i = 0; i < count; ++i)
-            values[(size_t) i] = first + (float) i;
-
-        return juce::Base64::toBase64 (values.data(), values.size() * sizeof (float));
-    }
-
-    // A state written by hand: a LastExport of kind 2 with a Map of the given attributes.
-    juce::MemoryBlock handWritten (const std::function<void (juce::XmlElement& lastExport, juce::XmlElement& map)>& edit)
-    {
-        juce::XmlElement root ("Lectomat");
-        root.setAttribute ("version", 1);
-        auto* lastExport = root.createNewChildElement ("LastExport");
-        lastExport->setAttribute ("kind", 2);
-        lastExport->setAttribute ("finished", 1);
-        lastExport->setAttribute ("seconds", 12.5);
-        lastExport->setAttribute ("finishedAt", "1700000000123");
-        auto* map = lastExport->createNewChildElement ("Map");
-        map->setAttribute ("binSeconds", 0.2);
-        map->setAttribute ("eventsTotal", 7);
-        map->setAttribute ("power", base64Floats (20, 0.5f));
-        map->setAttribute ("peak", base64Floats (20, 0.25f));
-        map->setAttribute ("eventSeconds", base64Floats (5, 1.0f));
-        map->setAttribute ("eventPeak", base64Floats (5, 0.8f));
-        edit (*lastExport, *map);
-        return binaryOf (root);
-    }
+    host.play (150, chapter);
+    host.stop();
+    p.pollResults (1.0);
+    p.setNonRealtime (false);
 }
+
+juce::MemoryBlock stateOf (LectomatProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    return state;
+}
+
+void restore (LectomatProcessor& p, const juce::MemoryBlock& state)
+{
+    p.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::String base64Floats (int count, float first)
+{
+    std::vector<float> values ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        values[(size_t) i] = first + (float) i;
+
+    return juce::Base64::toBase64 (values.data(), values.size() * sizeof (float));
+}
+
+// A state written by hand: a LastExport of kind 2 with a Map of the given attributes.
+juce::MemoryBlock handWritten (const std::function<void (juce::XmlElement& lastExport, juce::XmlElement& map)>& edit)
+{
+    juce::XmlElement root ("Lectomat");
+    root.setAttribute ("version", 1);
+    auto* lastExport = root.createNewChildElement ("LastExport");
+    lastExport->setAttribute ("kind", 2);
+    lastExport->setAttribute ("finished", 1);
+    lastExport->setAttribute ("seconds", 12.5);
+    lastExport->setAttribute ("finishedAt", "1700000000123");
+    auto* map = lastExport->createNewChildElement ("Map");
+    map->setAttribute ("binSeconds", 0.2);
+    map->setAttribute ("eventsTotal", 7);
+    map->setAttribute ("power", base64Floats (20, 0.5f));
+    map->setAttribute ("peak", base64Floats (20, 0.25f));
+    map->setAttribute ("eventSeconds", base64Floats (5, 1.0f));
+    map->setAttribute ("eventPeak", base64Floats (5, 0.8f));
+    edit (*lastExport, *map);
+    return binaryOf (root);
+}
+} // namespace
 
 //==============================================================================
 TEST (LectomatProcessorState, WithoutExportOnlyTheRootIsWritten)
 {
     LectomatProcessor p;
     Host host (p);
-    host.play (40);     // a playback never goes into the state
+    host.play (40); // a playback never goes into the state
     host.stop();
     p.pollResults (1.0);
 
@@ -151,17 +152,20 @@ TEST (LectomatProcessorState, MalformedDataIsIgnored)
     makeExport (source);
     const auto good = stateOf (source);
 
-    const auto edited = [&] (const std::function<void (juce::MemoryBlock&)>& edit) {
+    const auto edited = [&] (const std::function<void (juce::MemoryBlock&)>& edit)
+    {
         auto copy = good;
         edit (copy);
         return copy;
     };
-    const auto setLength = [] (juce::MemoryBlock& m, uint32_t length) {
+    const auto setLength = [] (juce::MemoryBlock& m, uint32_t length)
+    {
         auto* bytes = static_cast<uint8_t*> (m.getData());
         for (int i = 0; i < 4; ++i)
             bytes[4 + i] = (uint8_t) (length >> (8 * i));
     };
-    const auto text = [] (const char* xml) {
+    const auto text = [] (const char* xml)
+    {
         juce::MemoryBlock m;
         const auto length = (uint32_t) std::strlen (xml);
         juce::MemoryOutputStream out (m, false);
@@ -172,16 +176,24 @@ TEST (LectomatProcessorState, MalformedDataIsIgnored)
         return m;
     };
 
-    struct Case { const char* name; juce::MemoryBlock data; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+    };
     const Case cases[] {
-        { "empty", {} },
-        { "short", edited ([] (auto& m) { m.setSize (8); }) },
-        { "wrong magic", edited ([] (auto& m) { static_cast<char*> (m.getData())[0] = 'X'; }) },
-        { "zero length", edited ([&] (auto& m) { setLength (m, 0); }) },
-        { "negative length", edited ([&] (auto& m) { setLength (m, 0xfffffff0u); }) },
-        { "broken XML", text ("<?xml version=\"1.0\"?><Lectomat version=\"1\"><LastExport kind=\"2\"") },
-        { "not XML", text ("\x01\x02\x03 garbage") },
-        { "another root", text ("<Other version=\"1\"><LastExport kind=\"2\" seconds=\"9\"/></Other>") },
+        {"empty", {}},
+        {"short", edited ([] (auto& m)
+                          { m.setSize (8); })},
+        {"wrong magic", edited ([] (auto& m)
+                                { static_cast<char*> (m.getData())[0] = 'X'; })},
+        {"zero length", edited ([&] (auto& m)
+                                { setLength (m, 0); })},
+        {"negative length", edited ([&] (auto& m)
+                                    { setLength (m, 0xfffffff0u); })},
+        {"broken XML", text ("<?xml version=\"1.0\"?><Lectomat version=\"1\"><LastExport kind=\"2\"")},
+        {"not XML", text ("\x01\x02\x03 garbage")},
+        {"another root", text ("<Other version=\"1\"><LastExport kind=\"2\" seconds=\"9\"/></Other>")},
     };
 
     for (const auto& c : cases)
@@ -210,7 +222,7 @@ TEST (LectomatProcessorState, LengthPastTheDataIsCutToTheData)
     makeExport (source);
     auto state = stateOf (source);
     auto* bytes = static_cast<uint8_t*> (state.getData());
-    bytes[6] = 0x7f;    // a stored length far beyond the data
+    bytes[6] = 0x7f; // a stored length far beyond the data
 
     LectomatProcessor p;
     restore (p, state);
@@ -230,7 +242,7 @@ TEST (LectomatProcessorState, RightRootWithoutLastExportEmptiesIt)
     EXPECT_EQ (p.lastExport.record.kind, 0);
     EXPECT_EQ (p.lastExport.history, nullptr);
     EXPECT_EQ (p.lastSource, source);
-    EXPECT_EQ (p.live.record.kind, 2);    // restoring never touches the live result
+    EXPECT_EQ (p.live.record.kind, 2); // restoring never touches the live result
     EXPECT_EQ (stateOf (p).getSize(), binaryOf (root).getSize());
 }
 
@@ -239,8 +251,8 @@ TEST (LectomatProcessorState, MissingAndBadAttributesReadAsDefaults)
     juce::XmlElement root ("Lectomat");
     auto* lastExport = root.createNewChildElement ("LastExport");
     lastExport->setAttribute ("kind", "2");
-    lastExport->setAttribute ("rms", "loud");       // not a number: 0
-    lastExport->setAttribute ("channels", "1e30");  // out of range: no overflow
+    lastExport->setAttribute ("rms", "loud");      // not a number: 0
+    lastExport->setAttribute ("channels", "1e30"); // out of range: no overflow
     lastExport->setAttribute ("sameChannels", "0.6");
 
     LectomatProcessor p;
@@ -272,16 +284,34 @@ TEST (LectomatProcessorState, MapArraysAreCheckedAndCut)
     };
 
     const Case cases[] {
-        { "as written", [] (auto&, auto&) {}, 20, 5, 7, 0.2 },
-        { "power 100, peak 98", [] (auto&, auto& m) { m.setAttribute ("power", base64Floats (100, 0.0f)); m.setAttribute ("peak", base64Floats (98, 0.0f)); }, 98, 5, 7, 0.2 },
-        { "4100 values", [] (auto&, auto& m) { m.setAttribute ("power", base64Floats (4100, 0.0f)); m.setAttribute ("peak", base64Floats (4100, 0.0f)); }, 1024, 5, 7, 0.2 },
-        { "100 events", [] (auto&, auto& m) { m.setAttribute ("eventSeconds", base64Floats (100, 0.0f)); m.setAttribute ("eventPeak", base64Floats (100, 0.0f)); }, 20, 64, 64, 0.2 },
-        { "fewer counted than kept", [] (auto&, auto& m) { m.setAttribute ("eventsTotal", 3); }, 20, 5, 5, 0.2 },
-        { "bad Base64", [] (auto&, auto& m) { m.setAttribute ("peak", "@@not*base64@@"); }, 0, 5, 7, 0.2 },
-        { "no arrays", [] (auto&, auto& m) { m.removeAttribute ("power"); m.removeAttribute ("eventPeak"); m.removeAttribute ("eventsTotal"); }, 0, 0, 0, 0.2 },
-        { "no binSeconds", [] (auto&, auto& m) { m.removeAttribute ("binSeconds"); }, 20, 5, 7, 0.1 },
-        { "zero binSeconds", [] (auto&, auto& m) { m.setAttribute ("binSeconds", 0.0); }, 20, 5, 7, 0.1 },
-        { "negative binSeconds", [] (auto&, auto& m) { m.setAttribute ("binSeconds", -3.0); }, 20, 5, 7, 0.1 },
+        {"as written", [] (auto&, auto&) {}, 20, 5, 7, 0.2},
+        {"power 100, peak 98", [] (auto&, auto& m)
+         { m.setAttribute ("power", base64Floats (100, 0.0f)); m.setAttribute ("peak", base64Floats (98, 0.0f)); },
+         98, 5, 7, 0.2},
+        {"4100 values", [] (auto&, auto& m)
+         { m.setAttribute ("power", base64Floats (4100, 0.0f)); m.setAttribute ("peak", base64Floats (4100, 0.0f)); },
+         1024, 5, 7, 0.2},
+        {"100 events", [] (auto&, auto& m)
+         { m.setAttribute ("eventSeconds", base64Floats (100, 0.0f)); m.setAttribute ("eventPeak", base64Floats (100, 0.0f)); },
+         20, 64, 64, 0.2},
+        {"fewer counted than kept", [] (auto&, auto& m)
+         { m.setAttribute ("eventsTotal", 3); },
+         20, 5, 5, 0.2},
+        {"bad Base64", [] (auto&, auto& m)
+         { m.setAttribute ("peak", "@@not*base64@@"); },
+         0, 5, 7, 0.2},
+        {"no arrays", [] (auto&, auto& m)
+         { m.removeAttribute ("power"); m.removeAttribute ("eventPeak"); m.removeAttribute ("eventsTotal"); },
+         0, 0, 0, 0.2},
+        {"no binSeconds", [] (auto&, auto& m)
+         { m.removeAttribute ("binSeconds"); },
+         20, 5, 7, 0.1},
+        {"zero binSeconds", [] (auto&, auto& m)
+         { m.setAttribute ("binSeconds", 0.0); },
+         20, 5, 7, 0.1},
+        {"negative binSeconds", [] (auto&, auto& m)
+         { m.setAttribute ("binSeconds", -3.0); },
+         20, 5, 7, 0.1},
     };
 
     for (const auto& c : cases)
@@ -312,11 +342,12 @@ TEST (LectomatProcessorState, RestoreFromAnotherThreadShowsAtNextTick)
     const auto state = stateOf (source);
 
     LectomatProcessor p;
-    std::thread hostThread ([&] { restore (p, state); });
+    std::thread hostThread ([&]
+                            { restore (p, state); });
     hostThread.join();
 
     EXPECT_EQ (p.lastExport.record.kind, 0);
-    EXPECT_EQ (stateOf (p), state);           // the saved state is there at once
+    EXPECT_EQ (stateOf (p), state); // the saved state is there at once
 
     p.pollResults (0.0);
     EXPECT_EQ (toValues (p.lastExport.record), toValues (source.lastExport.record));

@@ -5,14 +5,14 @@
 #include <thread>
 
 using ProcessorTestHost::Host;
-using ProcessorTestHost::sine;
 using ProcessorTestHost::silence;
+using ProcessorTestHost::sine;
 
 namespace
 {
-    // 480-sample blocks at 48 kHz: 100 blocks a second.
-    constexpr int blocksPerSecond = 100;
-}
+// 480-sample blocks at 48 kHz: 100 blocks a second.
+constexpr int blocksPerSecond = 100;
+} // namespace
 
 //==============================================================================
 TEST (LectomatProcessor, NewProcessorDescribesItself)
@@ -44,14 +44,19 @@ TEST (LectomatProcessor, NewProcessorDescribesItself)
 TEST (LectomatProcessor, AcceptsMonoAndStereoWithMatchingInputOnly)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set input; Set output; bool supported; };
+    struct Case
+    {
+        Set input;
+        Set output;
+        bool supported;
+    };
     const Case cases[] {
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::mono(), Set::stereo(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::create5point1(), Set::create5point1(), false },
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::mono(), false},
+        {Set::mono(), Set::stereo(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::create5point1(), Set::create5point1(), false},
     };
 
     LectomatProcessor p;
@@ -105,8 +110,12 @@ TEST (LectomatProcessor, StopAndStartGiveConsecutiveTakes)
 
 TEST (LectomatProcessor, SeekOverToleranceSplitsTheTake)
 {
-    struct Case { int64_t jump; bool splits; };
-    const Case cases[] { { 2048, false }, { -2048, false }, { 2049, true }, { -2049, true }, { 96000, true } };
+    struct Case
+    {
+        int64_t jump;
+        bool splits;
+    };
+    const Case cases[] {{2048, false}, {-2048, false}, {2049, true}, {-2049, true}, {96000, true}};
 
     for (const auto& c : cases)
     {
@@ -132,7 +141,7 @@ TEST (LectomatProcessor, SeekOverToleranceSplitsTheTake)
         {
             EXPECT_EQ (p.takeCounter, 1) << c.jump;
             EXPECT_EQ (p.lastPlayback.record.kind, 0) << c.jump;
-            EXPECT_NEAR (p.live.record.seconds, 0.61f, 0.031f) << c.jump;   // live values go out every 30 ms
+            EXPECT_NEAR (p.live.record.seconds, 0.61f, 0.031f) << c.jump; // live values go out every 30 ms
         }
     }
 }
@@ -180,7 +189,7 @@ TEST (LectomatProcessor, OfflineHostThatReportedPlayingEndsWhenPlayingStops)
     Host host (p);
 
     host.play (60);
-    host.renderWithoutPlaying (1);   // moving, but the host has shown it reports playing
+    host.renderWithoutPlaying (1); // moving, but the host has shown it reports playing
     EXPECT_FALSE (p.takeActive);
     EXPECT_TRUE (p.offlinePlayed);
 
@@ -239,7 +248,7 @@ TEST (LectomatProcessor, NoPlayHeadStillMeasuresNothingAndMeters)
     for (int i = 0; i < 10; ++i)
         p.processBlock (buffer, midi);
 
-    EXPECT_FALSE (p.takeActive);     // no play head: never playing
+    EXPECT_FALSE (p.takeActive); // no play head: never playing
     EXPECT_EQ (p.getMeterLevels().channels, 2);
 }
 
@@ -256,25 +265,25 @@ TEST (LectomatProcessor, MeterAt48kHzCoversLast400msAndPeaksLast2s)
     EXPECT_EQ (meter.peak[1], -100.0f);
     EXPECT_EQ (meter.held[0], -100.0f);
 
-    host.play (100, sine (0.5f));    // one second: the whole 400 ms window is the sine
+    host.play (100, sine (0.5f)); // one second: the whole 400 ms window is the sine
     meter = p.getMeterLevels();
     EXPECT_NEAR (meter.rms[0], -9.03f, 0.02f);
     EXPECT_NEAR (meter.rms[1], -9.03f, 0.02f);
     EXPECT_NEAR (meter.peak[0], -6.02f, 0.02f);
     EXPECT_NEAR (meter.held[1], -6.02f, 0.02f);
 
-    host.play (35, silence());       // 350 ms: part of the RMS window is still the sine
+    host.play (35, silence()); // 350 ms: part of the RMS window is still the sine
     EXPECT_GT (p.getMeterLevels().rms[0], -100.0f);
 
-    host.play (5, silence());        // 400 ms of silence: the RMS window is empty
+    host.play (5, silence()); // 400 ms of silence: the RMS window is empty
     meter = p.getMeterLevels();
     EXPECT_EQ (meter.rms[0], -100.0f);
     EXPECT_NEAR (meter.peak[0], -6.02f, 0.02f);
 
-    host.play (160, silence());      // 2 s of silence: the peak window is empty too
+    host.play (160, silence()); // 2 s of silence: the peak window is empty too
     meter = p.getMeterLevels();
     EXPECT_EQ (meter.peak[0], -100.0f);
-    EXPECT_NEAR (meter.held[0], -6.02f, 0.02f);   // held until reset
+    EXPECT_NEAR (meter.held[0], -6.02f, 0.02f); // held until reset
 }
 
 TEST (LectomatProcessor, MeterAt44kHzUsesRoundedBlock)
@@ -283,15 +292,15 @@ TEST (LectomatProcessor, MeterAt44kHzUsesRoundedBlock)
     p.prepareToPlay (44100.0, 512);
     EXPECT_EQ (p.meterBlockLength, 2205);
     p.prepareToPlay (22050.0, 512);
-    EXPECT_EQ (p.meterBlockLength, 1102);   // 1102.5 rounds to even
+    EXPECT_EQ (p.meterBlockLength, 1102); // 1102.5 rounds to even
 
-    for (const double nonsense : { 0.0, -48000.0, std::nan (""), 1.0e300 })
+    for (const double nonsense : {0.0, -48000.0, std::nan (""), 1.0e300})
     {
         p.prepareToPlay (nonsense, 512);
         EXPECT_GE (p.meterBlockLength, 1) << nonsense;
     }
 
-    Host host (p);   // and it still measures afterwards
+    Host host (p); // and it still measures afterwards
     host.play (10);
     EXPECT_TRUE (p.takeActive);
 }
@@ -313,7 +322,7 @@ TEST (LectomatProcessor, HeldPeaksResetByFlagAndByNewTake)
     host.stop();
     EXPECT_NEAR (p.getMeterLevels().held[0], -6.02f, 0.02f);
 
-    host.play (2, silence());        // a new take: held from its own blocks only
+    host.play (2, silence()); // a new take: held from its own blocks only
     EXPECT_EQ (p.getMeterLevels().held[0], -100.0f);
     EXPECT_EQ (p.takeCounter, 2);
 }
@@ -382,7 +391,7 @@ TEST (LectomatProcessorResults, LiveTakePicksUpItsLevelMap)
     LectomatProcessor p;
     Host host (p);
 
-    host.play (25);                  // 0.25 s: the map went out at 0.2 s
+    host.play (25); // 0.25 s: the map went out at 0.2 s
     p.pollResults (1.0);
     ASSERT_NE (p.live.history, nullptr);
     EXPECT_EQ (p.newestMapTake, 1);
@@ -438,7 +447,7 @@ TEST (LectomatProcessorResults, StalledTakeIsCommittedAfterOneAndAHalfSeconds)
     p.pollResults (12.0);
     EXPECT_TRUE (p.liveRunning);
     EXPECT_EQ (p.live.record.pass, 1);
-    EXPECT_NEAR (p.live.record.seconds, 0.7f, 0.031f);   // live values go out every 30 ms
+    EXPECT_NEAR (p.live.record.seconds, 0.7f, 0.031f); // live values go out every 30 ms
 }
 
 TEST (LectomatProcessorResults, ClearDuringTakeKeepsLiveOnly)
@@ -511,25 +520,25 @@ TEST (LectomatProcessorResults, HandOverWhileTheAudioThreadRuns)
     LectomatProcessor p;
     Host host (p);
     constexpr int takes = 12;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done {false};
 
     // The audio thread plays takes of 0.6 s with stops between them while the message
     // thread polls; every copy it takes must be whole.
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         for (int t = 0; t < takes; ++t)
         {
             host.play (60, sine (0.2f + 0.05f * (float) t));
             host.stop();
         }
 
-        done = true;
-    });
+        done = true; });
 
     int lastPass = 0;
     float lastSeconds = 0.0f;
     double now = 0.0;
 
-    while (! done)
+    while (!done)
     {
         p.pollResults (now += 0.001);
         const auto& r = p.live.record;

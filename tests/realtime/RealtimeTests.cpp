@@ -13,57 +13,71 @@
 // audio scope is open is counted. Other threads (the batch's pools, JUCE's timer) are not.
 namespace
 {
-    thread_local bool inAudioScope = false;
-    std::atomic<int> allocations { 0 };
-    std::atomic<int> locks { 0 };
+thread_local bool inAudioScope = false;
+std::atomic<int> allocations {0};
+std::atomic<int> locks {0};
 
-    void* allocate (std::size_t size)
-    {
-        if (inAudioScope)
-            ++allocations;
+void* allocate (std::size_t size)
+{
+    if (inAudioScope)
+        ++allocations;
 
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (inAudioScope)
-            ++allocations;
-
-        const auto align = std::max ((std::size_t) alignment, sizeof (void*));
-        void* p = nullptr;
-
-        if (posix_memalign (&p, align, size == 0 ? 1 : size) != 0)
-            throw std::bad_alloc();
-
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
-    }
 
-    struct AudioScope
-    {
-        AudioScope() { inAudioScope = true; }
-        ~AudioScope() { inAudioScope = false; }
-    };
-
-    template <typename Function>
-    Function next (const char* name)
-    {
-        return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-    }
+    throw std::bad_alloc();
 }
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (inAudioScope)
+        ++allocations;
+
+    const auto align = std::max ((std::size_t) alignment, sizeof (void*));
+    void* p = nullptr;
+
+    if (posix_memalign (&p, align, size == 0 ? 1 : size) != 0)
+        throw std::bad_alloc();
+
+    return p;
+}
+
+struct AudioScope
+{
+    AudioScope() { inAudioScope = true; }
+    ~AudioScope() { inAudioScope = false; }
+};
+
+template <typename Function>
+Function next (const char* name)
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+} // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
@@ -99,8 +113,8 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 }
 
 using ProcessorTestHost::Host;
-using ProcessorTestHost::sine;
 using ProcessorTestHost::silence;
+using ProcessorTestHost::sine;
 
 //==============================================================================
 TEST (Realtime, CountersSeeAllocationsAndLocksInTheScope)

@@ -11,158 +11,157 @@
 
 namespace
 {
-    juce::File bundle;
-    juce::File measureTool;
+juce::File bundle;
+juce::File measureTool;
 
-    const char* const valueNames[] {
-        "kind", "finished", "pass", "seconds", "rms", "peak", "truePeak", "noise", "head", "tail",
-        "headSilent", "tailSilent", "gapSilence", "noiseGated", "channels", "sameChannels",
-        "sampleRate", "startSeconds"
-    };
+const char* const valueNames[] {
+    "kind", "finished", "pass", "seconds", "rms", "peak", "truePeak", "noise", "head", "tail",
+    "headSilent", "tailSilent", "gapSilence", "noiseGated", "channels", "sameChannels",
+    "sampleRate", "startSeconds"};
 
-    struct PlayHead : juce::AudioPlayHead
+struct PlayHead : juce::AudioPlayHead
+{
+    int64_t position = 0;
+    bool playing = false;
+    double rate = 44100.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        int64_t position = 0;
-        bool playing = false;
-        double rate = 44100.0;
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / rate);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
 
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (position);
-            info.setTimeInSeconds ((double) position / rate);
-            info.setIsPlaying (playing);
-            return info;
-        }
-    };
+// A narrated chapter: room tone, speech normalised to -1 dBFS, room tone.
+juce::File makeChapter()
+{
+    const auto voice = Fixtures::make ("vst3host-voice.wav",
+                                       {"espeak-ng", "-s", "150", "-w", "{out}",
+                                        "Chapter one. The lamp in the window had burned all night, and nobody had come."});
+    const auto stereo = Fixtures::encode ("vst3host-voice-stereo.wav", voice,
+                                          {"sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1"});
+    const auto room = Fixtures::sox ("vst3host-room.wav", 1.0, 44100, 2, "pinknoise", "gain -62", "-b 24");
+    return Fixtures::encode ("vst3host-chapter.wav", stereo,
+                             {"sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}"});
+}
 
-    // A narrated chapter: room tone, speech normalised to -1 dBFS, room tone.
-    juce::File makeChapter()
+juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> audio;
+
+    if (reader != nullptr)
     {
-        const auto voice = Fixtures::make ("vst3host-voice.wav",
-            { "espeak-ng", "-s", "150", "-w", "{out}",
-              "Chapter one. The lamp in the window had burned all night, and nobody had come." });
-        const auto stereo = Fixtures::encode ("vst3host-voice-stereo.wav", voice,
-            { "sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1" });
-        const auto room = Fixtures::sox ("vst3host-room.wav", 1.0, 44100, 2, "pinknoise", "gain -62", "-b 24");
-        return Fixtures::encode ("vst3host-chapter.wav", stereo,
-            { "sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}" });
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        rate = reader->sampleRate;
     }
 
-    juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
+    return audio;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (double rate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.size() != 1)
+        return {};
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+// An offline bounce: the play head moves block by block while the host reports
+// playing, then one block with playing off ends the take.
+void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize)
+{
+    PlayHead head;
+    head.rate = rate;
+    plugIn.setPlayHead (&head);
+    plugIn.setNonRealtime (true);
+    plugIn.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio;
+        const int n = std::min (blockSize, audio.getNumSamples() - start);
+        buffer.setSize (2, n, false, false, true);
 
-        if (reader != nullptr)
-        {
-            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-            rate = reader->sampleRate;
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, audio, ch, start, n);
 
-        return audio;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (double rate, int blockSize)
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle.getFullPathName());
-
-        if (types.size() != 1)
-            return {};
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-
-    // An offline bounce: the play head moves block by block while the host reports
-    // playing, then one block with playing off ends the take.
-    void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize)
-    {
-        PlayHead head;
-        head.rate = rate;
-        plugIn.setPlayHead (&head);
-        plugIn.setNonRealtime (true);
-        plugIn.prepareToPlay (rate, blockSize);
-
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-        {
-            const int n = std::min (blockSize, audio.getNumSamples() - start);
-            buffer.setSize (2, n, false, false, true);
-
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, audio, ch, start, n);
-
-            head.position = start;
-            head.playing = true;
-            plugIn.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (buffer.getSample (ch, i), audio.getSample (ch, start + i)) << "the audio was changed";
-        }
-
-        head.position = audio.getNumSamples();
-        head.playing = false;
-        buffer.setSize (2, blockSize);
-        buffer.clear();
+        head.position = start;
+        head.playing = true;
         plugIn.processBlock (buffer, midi);
 
-        plugIn.releaseResources();
-        plugIn.setPlayHead (nullptr);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), audio.getSample (ch, start + i)) << "the audio was changed";
     }
 
-    // The processor's own state inside the host's: JUCE's host keeps the component's
-    // state as Base64 under IComponent.
-    std::unique_ptr<juce::XmlElement> processorState (const juce::MemoryBlock& hostState)
-    {
-        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    head.position = audio.getNumSamples();
+    head.playing = false;
+    buffer.setSize (2, blockSize);
+    buffer.clear();
+    plugIn.processBlock (buffer, midi);
 
-        if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-            return {};
-
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-    }
-
-    // The state's LastExport, polled while the plug-in's own timer commits the render.
-    std::unique_ptr<juce::XmlElement> waitForLastExport (juce::AudioPluginInstance& plugIn, juce::MemoryBlock& hostState)
-    {
-        for (int tries = 0; tries < 100; ++tries)
-        {
-            plugIn.getStateInformation (hostState);
-
-            if (auto xml = processorState (hostState))
-                if (xml->getChildByName ("LastExport") != nullptr)
-                    return xml;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        }
-
-        return {};
-    }
-
-    juce::var measureWithTool (const juce::File& file)
-    {
-        juce::ChildProcess tool;
-
-        if (! tool.start (juce::StringArray { measureTool.getFullPathName(), file.getFullPathName() }, juce::ChildProcess::wantStdOut))
-            return {};
-
-        const auto output = tool.readAllProcessOutput();
-        tool.waitForProcessToFinish (60000);
-        return juce::JSON::parse (output.upToFirstOccurrenceOf ("\n", false, false));
-    }
+    plugIn.releaseResources();
+    plugIn.setPlayHead (nullptr);
 }
+
+// The processor's own state inside the host's: JUCE's host keeps the component's
+// state as Base64 under IComponent.
+std::unique_ptr<juce::XmlElement> processorState (const juce::MemoryBlock& hostState)
+{
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// The state's LastExport, polled while the plug-in's own timer commits the render.
+std::unique_ptr<juce::XmlElement> waitForLastExport (juce::AudioPluginInstance& plugIn, juce::MemoryBlock& hostState)
+{
+    for (int tries = 0; tries < 100; ++tries)
+    {
+        plugIn.getStateInformation (hostState);
+
+        if (auto xml = processorState (hostState))
+            if (xml->getChildByName ("LastExport") != nullptr)
+                return xml;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    return {};
+}
+
+juce::var measureWithTool (const juce::File& file)
+{
+    juce::ChildProcess tool;
+
+    if (!tool.start (juce::StringArray {measureTool.getFullPathName(), file.getFullPathName()}, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (60000);
+    return juce::JSON::parse (output.upToFirstOccurrenceOf ("\n", false, false));
+}
+} // namespace
 
 TEST (VST3Host, BundleDescribesThePlugIn)
 {
@@ -235,8 +234,8 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
         }
 
         EXPECT_GT ((double) record["truePeak"], (double) record["peak"] - 0.01);
-        EXPECT_GT ((double) record["head"], 1.0);   // the fixture has room tone to compare
-        EXPECT_GT ((double) record["peak"], -3.0);  // ...and peaks over -3 dBFS for the map's events
+        EXPECT_GT ((double) record["head"], 1.0);  // the fixture has room tone to compare
+        EXPECT_GT ((double) record["peak"], -3.0); // ...and peaks over -3 dBFS for the map's events
 
         const auto* map = lastExport->getChildByName ("Map");
         EXPECT_EQ (map->getIntAttribute ("eventsTotal"), (int) measured["history"]["eventsTotal"]);
@@ -252,7 +251,8 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     const auto restored = processorState (restoredHostState);
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (state.get(), false))
-        << restored->toString() << "\n" << state->toString();
+        << restored->toString() << "\n"
+        << state->toString();
 }
 
 int main (int argc, char** argv)
