@@ -272,3 +272,53 @@ TEST (TalLookAndFeel, SliderTextBoxUsesInter13)
     EXPECT_EQ (label->findColour (juce::Label::outlineColourId), juce::Colour (0x00000000));
     EXPECT_EQ (label->findColour (juce::TextEditor::focusedOutlineColourId), juce::Colour (kitAccent));
 }
+
+TEST (TalLookAndFeel, GlowOnlyAboveTheThreshold)
+{
+    tal::LookAndFeel look;
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 1.0);
+    slider.setSize (100, 100);
+    slider.setValue (0.7);
+
+    const auto plain = paintKnob (look, slider);
+    const auto differs = [&] (const juce::Image& image)
+    {
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (image.getPixelAt (x, y) != plain.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    slider.getProperties().set ("talGlow", 0.02);
+    EXPECT_FALSE (differs (paintKnob (look, slider)));
+
+    slider.getProperties().set ("talGlow", 0.5);
+    EXPECT_TRUE (differs (paintKnob (look, slider)));
+
+    // A disabled knob never glows: it looks the same with or without the property.
+    slider.setEnabled (false);
+    const auto disabledGlow = paintKnob (look, slider);
+    slider.getProperties().remove ("talGlow");
+    const auto disabledPlain = paintKnob (look, slider);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ (disabledGlow.getPixelAt (x, y), disabledPlain.getPixelAt (x, y));
+}
+
+TEST (TalLookAndFeel, KnobSubTextSitsUnderTheValue)
+{
+    tal::LookAndFeel look;
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 1.0);
+    slider.setSize (100, 100);
+    slider.setValue (0.0);
+
+    // Text pixels in the inner area's lower part appear only with a sub text.
+    const juce::Rectangle<int> lower { 20, 59, 60, 9 };
+    const auto withoutSub = probes::countChanged (paintKnob (look, slider), lower, black);
+    slider.getProperties().set ("talSubText", "GAIN");
+    const auto withSub = probes::countChanged (paintKnob (look, slider), lower, black);
+    EXPECT_GT (withSub, withoutSub + 20);
+}
