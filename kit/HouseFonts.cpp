@@ -6,164 +6,164 @@
 
 namespace tal
 {
-    bool houseFontsEnabled = false;
+bool houseFontsEnabled = false;
 
-    namespace
+namespace
+{
+    juce::Typeface::Ptr load (const char* data, int size)
     {
-        juce::Typeface::Ptr load (const char* data, int size)
-        {
-            return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-        }
-
-        // One function-local static per typeface: made on first use, thread-safely, and
-        // kept until the process ends.
-        juce::Typeface::Ptr interRegular()
-        {
-            static const auto face = load (KitResources::InterRegular_otf, KitResources::InterRegular_otfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr interMedium()
-        {
-            static const auto face = load (KitResources::InterMedium_otf, KitResources::InterMedium_otfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr interSemiBold()
-        {
-            static const auto face = load (KitResources::InterSemiBold_otf, KitResources::InterSemiBold_otfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr interBold()
-        {
-            static const auto face = load (KitResources::InterBold_otf, KitResources::InterBold_otfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr jetBrainsMonoBold()
-        {
-            static const auto face = load (KitResources::JetBrainsMonoBold_ttf, KitResources::JetBrainsMonoBold_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr michromaRegular()
-        {
-            static const auto face = load (KitResources::MichromaRegular_ttf, KitResources::MichromaRegular_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr plexRegular()
-        {
-            static const auto face = load (KitResources::IBMPlexSansCondensedRegular_ttf, KitResources::IBMPlexSansCondensedRegular_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr plexMedium()
-        {
-            static const auto face = load (KitResources::IBMPlexSansCondensedMedium_ttf, KitResources::IBMPlexSansCondensedMedium_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr plexSemiBold()
-        {
-            static const auto face = load (KitResources::IBMPlexSansCondensedSemiBold_ttf, KitResources::IBMPlexSansCondensedSemiBold_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr unboundedLight()
-        {
-            static const auto face = load (KitResources::UnboundedLight_ttf, KitResources::UnboundedLight_ttfSize);
-            return face;
-        }
-
-        juce::Typeface::Ptr unboundedExtraBold()
-        {
-            static const auto face = load (KitResources::UnboundedExtraBold_ttf, KitResources::UnboundedExtraBold_ttfSize);
-            return face;
-        }
-
-        juce::String text (const char* data, int size)
-        {
-            return juce::String::fromUTF8 (data, size);
-        }
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
     }
 
-    juce::Typeface::Ptr embeddedTypeface (int weight)
+    // One function-local static per typeface: made on first use, thread-safely, and
+    // kept until the process ends.
+    juce::Typeface::Ptr interRegular()
     {
-        switch (weight)
-        {
-            case Bold:     return interBold();
-            case SemiBold: return interSemiBold();
-            case Medium:   return interMedium();
-            default:       return interRegular();
-        }
+        static const auto face = load (KitResources::InterRegular_otf, KitResources::InterRegular_otfSize);
+        return face;
     }
 
-    juce::Font uiFont (float height, int weight)
+    juce::Typeface::Ptr interMedium()
     {
-        return compat::fontFromTypeface (embeddedTypeface (weight), height);
+        static const auto face = load (KitResources::InterMedium_otf, KitResources::InterMedium_otfSize);
+        return face;
     }
 
-    juce::Font monoFont (float height)
+    juce::Typeface::Ptr interSemiBold()
     {
-        return compat::fontFromTypeface (jetBrainsMonoBold(), height);
+        static const auto face = load (KitResources::InterSemiBold_otf, KitResources::InterSemiBold_otfSize);
+        return face;
     }
 
-    juce::Font displayFont (float height)
+    juce::Typeface::Ptr interBold()
     {
-        return compat::fontFromTypeface (michromaRegular(), height);
+        static const auto face = load (KitResources::InterBold_otf, KitResources::InterBold_otfSize);
+        return face;
     }
 
-    juce::Font houseFont (float height, int weight)
+    juce::Typeface::Ptr jetBrainsMonoBold()
     {
-        auto face = weight > Medium ? plexSemiBold()
-                                    : (weight == Medium ? plexMedium() : plexRegular());
-        return compat::fontFromTypeface (face, height);
+        static const auto face = load (KitResources::JetBrainsMonoBold_ttf, KitResources::JetBrainsMonoBold_ttfSize);
+        return face;
     }
 
-    juce::Font houseTitleFont (float height, int weight)
+    juce::Typeface::Ptr michromaRegular()
     {
-        return compat::fontFromTypeface (weight == ExtraBold ? unboundedExtraBold() : unboundedLight(), height);
+        static const auto face = load (KitResources::MichromaRegular_ttf, KitResources::MichromaRegular_ttfSize);
+        return face;
     }
 
-    juce::Font houseFiguresFont (float height)
+    juce::Typeface::Ptr plexRegular()
     {
-        if (houseFontsEnabled)
-            return houseFont (height * 1.12f, SemiBold).withExtraKerningFactor (0.02f);
-
-        return monoFont (height);
+        static const auto face = load (KitResources::IBMPlexSansCondensedRegular_ttf, KitResources::IBMPlexSansCondensedRegular_ttfSize);
+        return face;
     }
 
-    juce::Font houseStrongFont (float height)
+    juce::Typeface::Ptr plexMedium()
     {
-        if (houseFontsEnabled)
-            return houseFont (height * 1.16f, SemiBold);
-
-        return uiFont (height, SemiBold);
+        static const auto face = load (KitResources::IBMPlexSansCondensedMedium_ttf, KitResources::IBMPlexSansCondensedMedium_ttfSize);
+        return face;
     }
 
-    juce::Font houseLabelFont (float height)
+    juce::Typeface::Ptr plexSemiBold()
     {
-        if (houseFontsEnabled)
-            return houseFont (height * 1.14f, Medium).withExtraKerningFactor (0.1f);
-
-        return uiFont (height, Medium).withExtraKerningFactor (0.12f);
+        static const auto face = load (KitResources::IBMPlexSansCondensedSemiBold_ttf, KitResources::IBMPlexSansCondensedSemiBold_ttfSize);
+        return face;
     }
 
-    juce::String fontLicenceText()
+    juce::Typeface::Ptr unboundedLight()
     {
-        using namespace KitResources;
-        return text (OFLInter_txt, OFLInter_txtSize) + "\n\n"
-             + text (OFLJetBrainsMono_txt, OFLJetBrainsMono_txtSize) + "\n\n"
-             + text (OFLMichroma_txt, OFLMichroma_txtSize) + "\n\n"
-             + text (OFLChakraPetch_txt, OFLChakraPetch_txtSize) + "\n\n";
+        static const auto face = load (KitResources::UnboundedLight_ttf, KitResources::UnboundedLight_ttfSize);
+        return face;
     }
 
-    juce::String houseLicenceText()
+    juce::Typeface::Ptr unboundedExtraBold()
     {
-        using namespace KitResources;
-        return text (OFLIBMPlexSansCondensed_txt, OFLIBMPlexSansCondensed_txtSize) + "\n\n"
-             + text (OFLUnbounded_txt, OFLUnbounded_txtSize);
+        static const auto face = load (KitResources::UnboundedExtraBold_ttf, KitResources::UnboundedExtraBold_ttfSize);
+        return face;
+    }
+
+    juce::String text (const char* data, int size)
+    {
+        return juce::String::fromUTF8 (data, size);
+    }
+} // namespace
+
+juce::Typeface::Ptr embeddedTypeface (int weight)
+{
+    switch (weight)
+    {
+        case Bold:
+            return interBold();
+        case SemiBold:
+            return interSemiBold();
+        case Medium:
+            return interMedium();
+        default:
+            return interRegular();
     }
 }
+
+juce::Font uiFont (float height, int weight)
+{
+    return compat::fontFromTypeface (embeddedTypeface (weight), height);
+}
+
+juce::Font monoFont (float height)
+{
+    return compat::fontFromTypeface (jetBrainsMonoBold(), height);
+}
+
+juce::Font displayFont (float height)
+{
+    return compat::fontFromTypeface (michromaRegular(), height);
+}
+
+juce::Font houseFont (float height, int weight)
+{
+    auto face = weight > Medium ? plexSemiBold()
+                                : (weight == Medium ? plexMedium() : plexRegular());
+    return compat::fontFromTypeface (face, height);
+}
+
+juce::Font houseTitleFont (float height, int weight)
+{
+    return compat::fontFromTypeface (weight == ExtraBold ? unboundedExtraBold() : unboundedLight(), height);
+}
+
+juce::Font houseFiguresFont (float height)
+{
+    if (houseFontsEnabled)
+        return houseFont (height * 1.12f, SemiBold).withExtraKerningFactor (0.02f);
+
+    return monoFont (height);
+}
+
+juce::Font houseStrongFont (float height)
+{
+    if (houseFontsEnabled)
+        return houseFont (height * 1.16f, SemiBold);
+
+    return uiFont (height, SemiBold);
+}
+
+juce::Font houseLabelFont (float height)
+{
+    if (houseFontsEnabled)
+        return houseFont (height * 1.14f, Medium).withExtraKerningFactor (0.1f);
+
+    return uiFont (height, Medium).withExtraKerningFactor (0.12f);
+}
+
+juce::String fontLicenceText()
+{
+    using namespace KitResources;
+    return text (OFLInter_txt, OFLInter_txtSize) + "\n\n" + text (OFLJetBrainsMono_txt, OFLJetBrainsMono_txtSize) + "\n\n" + text (OFLMichroma_txt, OFLMichroma_txtSize) + "\n\n" + text (OFLChakraPetch_txt, OFLChakraPetch_txtSize) + "\n\n";
+}
+
+juce::String houseLicenceText()
+{
+    using namespace KitResources;
+    return text (OFLIBMPlexSansCondensed_txt, OFLIBMPlexSansCondensed_txtSize) + "\n\n" + text (OFLUnbounded_txt, OFLUnbounded_txtSize);
+}
+} // namespace tal

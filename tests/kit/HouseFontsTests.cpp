@@ -5,69 +5,69 @@
 
 namespace
 {
-    // This JUCE loads a character that a face lacks as the face's .notdef glyph, so a
-    // character is present when its outline differs from that of a code point no font has.
-    juce::Path outlineOf (juce::Typeface& face, juce::juce_wchar c)
-    {
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+// This JUCE loads a character that a face lacks as the face's .notdef glyph, so a
+// character is present when its outline differs from that of a code point no font has.
+juce::Path outlineOf (juce::Typeface& face, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
 
-        juce::Path path;
-        if (! glyphs.isEmpty())
-            face.getOutlineForGlyph (glyphs.getFirst(), path);
-        return path;
-    }
-
-    bool hasGlyph (juce::Typeface& face, juce::juce_wchar c)
-    {
-        const auto notdef = outlineOf (face, 0x10FFFD);
-        const auto shape = outlineOf (face, c);
-        return ! shape.isEmpty() && shape.toString() != notdef.toString();
-    }
-
-    juce::String missingFrom (juce::Typeface& face, const juce::String& characters)
-    {
-        juce::String missing;
-        for (auto c : characters)
-            if (! hasGlyph (face, c))
-                missing << "U+" << juce::String::toHexString ((int) c).paddedLeft ('0', 4).toUpperCase() << " ";
-        return missing;
-    }
-
-    const juce::String digits = "0123456789";
-    const juce::String capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-    // Characters that the interface's text, figures and labels draw.
-    const juce::String textSymbols = juce::String (L"\u2212\u00B7\u2013\u2039\u203A\u2190\u2260") + digits + "-+%.:";
-
-    // Display and title lettering: capitals, figures and the separators of titles.
-    const juce::String titleSymbols = juce::String (L"\u2212\u00B7\u2013\u2039\u203A") + digits + capitals + "-";
-
-    struct FaceCase
-    {
-        const char* name;
-        juce::Font font;
-        juce::String characters;
-        juce::String family;
-        juce::String style;
-    };
+    juce::Path path;
+    if (!glyphs.isEmpty())
+        face.getOutlineForGlyph (glyphs.getFirst(), path);
+    return path;
 }
+
+bool hasGlyph (juce::Typeface& face, juce::juce_wchar c)
+{
+    const auto notdef = outlineOf (face, 0x10FFFD);
+    const auto shape = outlineOf (face, c);
+    return !shape.isEmpty() && shape.toString() != notdef.toString();
+}
+
+juce::String missingFrom (juce::Typeface& face, const juce::String& characters)
+{
+    juce::String missing;
+    for (auto c : characters)
+        if (!hasGlyph (face, c))
+            missing << "U+" << juce::String::toHexString ((int) c).paddedLeft ('0', 4).toUpperCase() << " ";
+    return missing;
+}
+
+const juce::String digits = "0123456789";
+const juce::String capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Characters that the interface's text, figures and labels draw.
+const juce::String textSymbols = juce::String (L"\u2212\u00B7\u2013\u2039\u203A\u2190\u2260") + digits + "-+%.:";
+
+// Display and title lettering: capitals, figures and the separators of titles.
+const juce::String titleSymbols = juce::String (L"\u2212\u00B7\u2013\u2039\u203A") + digits + capitals + "-";
+
+struct FaceCase
+{
+    const char* name;
+    juce::Font font;
+    juce::String characters;
+    juce::String family;
+    juce::String style;
+};
+} // namespace
 
 TEST (HouseFonts, EveryFaceHasTheGlyphsItDraws)
 {
     const std::vector<FaceCase> cases {
-        { "Inter Regular", tal::uiFont (12, tal::Regular), textSymbols + capitals, "Inter", "Regular" },
-        { "Inter Medium", tal::uiFont (12, tal::Medium), textSymbols + capitals, "Inter", "Medium" },
-        { "Inter SemiBold", tal::uiFont (12, tal::SemiBold), textSymbols + capitals, "Inter", "Semi Bold" },
-        { "Inter Bold", tal::uiFont (12, tal::Bold), textSymbols + capitals, "Inter", "Bold" },
-        { "JetBrains Mono Bold", tal::monoFont (12), textSymbols, "JetBrains Mono", "Bold" },
-        { "Michroma", tal::displayFont (12), titleSymbols, "Michroma", "Regular" },
-        { "Plex Regular", tal::houseFont (12, tal::Regular), textSymbols + capitals, "IBM Plex Sans Condensed", "Regular" },
-        { "Plex Medium", tal::houseFont (12, tal::Medium), textSymbols + capitals, "IBM Plex Sans Condensed", "Medium" },
-        { "Plex SemiBold", tal::houseFont (12, tal::SemiBold), textSymbols + capitals, "IBM Plex Sans Condensed", "SemiBold" },
-        { "Unbounded Light", tal::houseTitleFont (12, tal::Light), titleSymbols, "Unbounded", "Light" },
-        { "Unbounded ExtraBold", tal::houseTitleFont (12, tal::ExtraBold), titleSymbols, "Unbounded", "ExtraBold" },
+        {"Inter Regular", tal::uiFont (12, tal::Regular), textSymbols + capitals, "Inter", "Regular"},
+        {"Inter Medium", tal::uiFont (12, tal::Medium), textSymbols + capitals, "Inter", "Medium"},
+        {"Inter SemiBold", tal::uiFont (12, tal::SemiBold), textSymbols + capitals, "Inter", "Semi Bold"},
+        {"Inter Bold", tal::uiFont (12, tal::Bold), textSymbols + capitals, "Inter", "Bold"},
+        {"JetBrains Mono Bold", tal::monoFont (12), textSymbols, "JetBrains Mono", "Bold"},
+        {"Michroma", tal::displayFont (12), titleSymbols, "Michroma", "Regular"},
+        {"Plex Regular", tal::houseFont (12, tal::Regular), textSymbols + capitals, "IBM Plex Sans Condensed", "Regular"},
+        {"Plex Medium", tal::houseFont (12, tal::Medium), textSymbols + capitals, "IBM Plex Sans Condensed", "Medium"},
+        {"Plex SemiBold", tal::houseFont (12, tal::SemiBold), textSymbols + capitals, "IBM Plex Sans Condensed", "SemiBold"},
+        {"Unbounded Light", tal::houseTitleFont (12, tal::Light), titleSymbols, "Unbounded", "Light"},
+        {"Unbounded ExtraBold", tal::houseTitleFont (12, tal::ExtraBold), titleSymbols, "Unbounded", "ExtraBold"},
     };
 
     for (const auto& c : cases)
@@ -96,7 +96,7 @@ TEST (HouseFonts, GlyphsDrawThroughALaidOutLine)
 
     for (int i = 0; i < line.getNumGlyphs(); ++i)
     {
-        if (! line.getGlyph (i).isWhitespace())
+        if (!line.getGlyph (i).isWhitespace())
         {
             EXPECT_GT (line.getGlyph (i).getBounds().getWidth(), 1.0f) << i;
         }

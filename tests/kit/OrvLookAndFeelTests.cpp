@@ -9,46 +9,46 @@ using namespace orv;
 
 namespace
 {
-    const juce::Colour black = juce::Colours::black;
+const juce::Colour black = juce::Colours::black;
 
-    juce::Image paintBackground (orv::LookAndFeel& look, juce::TextButton& button, bool highlighted, bool down = false)
-    {
-        auto image = probes::canvas (button.getWidth(), button.getHeight());
-        juce::Graphics g (image);
-        look.drawButtonBackground (g, button, juce::Colours::red, highlighted, down);
-        return image;
-    }
-
-    juce::Image paintText (orv::LookAndFeel& look, juce::TextButton& button, juce::Colour background, bool highlighted = false)
-    {
-        auto image = probes::canvas (button.getWidth(), button.getHeight(), background);
-        juce::Graphics g (image);
-        look.drawButtonText (g, button, highlighted, false);
-        return image;
-    }
-
-    juce::Colour extreme (const juce::Image& image, juce::Rectangle<int> area, bool brightest)
-    {
-        auto best = image.getPixelAt (area.getX(), area.getY());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (brightest ? p.getPerceivedBrightness() > best.getPerceivedBrightness()
-                              : p.getPerceivedBrightness() < best.getPerceivedBrightness())
-                    best = p;
-            }
-        return best;
-    }
-
-    /** Restores the process-wide font switch after a test. */
-    struct HouseFontsScope
-    {
-        explicit HouseFontsScope (bool on) { tal::houseFontsEnabled = on; }
-        ~HouseFontsScope() { tal::houseFontsEnabled = saved; }
-        bool saved = tal::houseFontsEnabled;
-    };
+juce::Image paintBackground (orv::LookAndFeel& look, juce::TextButton& button, bool highlighted, bool down = false)
+{
+    auto image = probes::canvas (button.getWidth(), button.getHeight());
+    juce::Graphics g (image);
+    look.drawButtonBackground (g, button, juce::Colours::red, highlighted, down);
+    return image;
 }
+
+juce::Image paintText (orv::LookAndFeel& look, juce::TextButton& button, juce::Colour background, bool highlighted = false)
+{
+    auto image = probes::canvas (button.getWidth(), button.getHeight(), background);
+    juce::Graphics g (image);
+    look.drawButtonText (g, button, highlighted, false);
+    return image;
+}
+
+juce::Colour extreme (const juce::Image& image, juce::Rectangle<int> area, bool brightest)
+{
+    auto best = image.getPixelAt (area.getX(), area.getY());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (brightest ? p.getPerceivedBrightness() > best.getPerceivedBrightness()
+                          : p.getPerceivedBrightness() < best.getPerceivedBrightness())
+                best = p;
+        }
+    return best;
+}
+
+/** Restores the process-wide font switch after a test. */
+struct HouseFontsScope
+{
+    explicit HouseFontsScope (bool on) { tal::houseFontsEnabled = on; }
+    ~HouseFontsScope() { tal::houseFontsEnabled = saved; }
+    bool saved = tal::houseFontsEnabled;
+};
+} // namespace
 
 TEST (OrvLookAndFeel, HouseBackground)
 {
@@ -110,12 +110,12 @@ TEST (OrvLookAndFeel, SegmentCellsFillInsideTheirInset)
 
     // Any style text but "screen" draws as a segment cell.
     for (const auto& c : std::vector<Case> {
-             { "segment", true, false, black.overlaidWith (arc.withAlpha (0.22f)) },
-             { "segment", true, true, black.overlaidWith (arc.withAlpha (0.28f)) },
-             { "segment", false, true, black.overlaidWith (juce::Colours::white.withAlpha (0.06f)) },
-             { "segment", false, false, black },
-             { "listen", true, false, black.overlaidWith (arc.withAlpha (0.22f)) },
-             { "anything", true, true, black.overlaidWith (arc.withAlpha (0.28f)) } })
+             {"segment", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
+             {"segment", true, true, black.overlaidWith (arc.withAlpha (0.28f))},
+             {"segment", false, true, black.overlaidWith (juce::Colours::white.withAlpha (0.06f))},
+             {"segment", false, false, black},
+             {"listen", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
+             {"anything", true, true, black.overlaidWith (arc.withAlpha (0.28f))}})
     {
         juce::TextButton button ("A");
         button.setSize (40, 30);
@@ -126,8 +126,8 @@ TEST (OrvLookAndFeel, SegmentCellsFillInsideTheirInset)
         const auto image = paintBackground (look, button, c.highlighted);
         EXPECT_TRUE (probes::near (image.getPixelAt (20, 15), c.centre)) << c.style;
         // The 3-px inset stays empty and no outline is drawn.
-        EXPECT_EQ (probes::countChanged (image, { 0, 0, 40, 3 }, black), 0) << c.style;
-        EXPECT_EQ (probes::countChanged (image, { 0, 0, 3, 30 }, black), 0) << c.style;
+        EXPECT_EQ (probes::countChanged (image, {0, 0, 40, 3}, black), 0) << c.style;
+        EXPECT_EQ (probes::countChanged (image, {0, 0, 3, 30}, black), 0) << c.style;
     }
 }
 
@@ -135,7 +135,7 @@ TEST (OrvLookAndFeel, SegmentCellUnderSixPixelsDrawsNothing)
 {
     orv::LookAndFeel look;
 
-    for (auto size : { juce::Point<int> (5, 30), juce::Point<int> (30, 5), juce::Point<int> (6, 6), juce::Point<int> (0, 0) })
+    for (auto size : {juce::Point<int> (5, 30), juce::Point<int> (30, 5), juce::Point<int> (6, 6), juce::Point<int> (0, 0)})
     {
         juce::TextButton button ("A");
         button.setSize (size.x, size.y);
@@ -151,12 +151,12 @@ TEST (OrvLookAndFeel, SegmentCellUnderSixPixelsDrawsNothing)
     }
 
     // The cell itself: six pixels less a 3-px inset leave nothing; twelve do draw.
-    for (auto side : { 6, 12 })
+    for (auto side : {6, 12})
     {
         auto image = probes::canvas (12, 12);
         {
             juce::Graphics g (image);
-            orv::LookAndFeel::drawSegmentCell (g, { 0.0f, 0.0f, (float) side, (float) side }, 3.0f, juce::Colours::white, true, true);
+            orv::LookAndFeel::drawSegmentCell (g, {0.0f, 0.0f, (float) side, (float) side}, 3.0f, juce::Colours::white, true, true);
         }
         EXPECT_EQ (probes::allPixelsAre (image, black), side == 6) << side;
     }
@@ -203,7 +203,7 @@ TEST (OrvLookAndFeel, StyledButtonTextColours)
     button.setSize (60, 24);
     button.getProperties().set ("voiceStyle", "screen");
     button.setToggleState (true, juce::dontSendNotification);
-    const juce::Rectangle<int> all { 0, 0, 60, 24 };
+    const juce::Rectangle<int> all {0, 0, 60, 24};
 
     // Dark ink on the lit key.
     EXPECT_TRUE (probes::near (extreme (paintText (look, button, juce::Colours::white), all, false), juce::Colour (0xFF17181B), 24));
@@ -218,17 +218,17 @@ TEST (OrvLookAndFeel, StyledButtonTextColours)
 
 namespace
 {
-    juce::Image paintItem (orv::LookAndFeel& look, int width, bool active, bool highlighted, bool ticked, bool subMenu,
-                           const juce::String& text = "Export settings")
-    {
-        auto image = probes::canvas (width, 24);
-        juce::Graphics g (image);
-        look.drawPopupMenuItem (g, { 0, 0, width, 24 }, false, active, highlighted, ticked, subMenu, text, "Ctrl+E", nullptr, nullptr);
-        return image;
-    }
-
-    const juce::Colour highlightFill = juce::Colours::black.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+juce::Image paintItem (orv::LookAndFeel& look, int width, bool active, bool highlighted, bool ticked, bool subMenu,
+                       const juce::String& text = "Export settings")
+{
+    auto image = probes::canvas (width, 24);
+    juce::Graphics g (image);
+    look.drawPopupMenuItem (g, {0, 0, width, 24}, false, active, highlighted, ticked, subMenu, text, "Ctrl+E", nullptr, nullptr);
+    return image;
 }
+
+const juce::Colour highlightFill = juce::Colours::black.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+} // namespace
 
 TEST (OrvLookAndFeel, MenuItemColumns)
 {
@@ -241,13 +241,13 @@ TEST (OrvLookAndFeel, MenuItemColumns)
     EXPECT_EQ (image.getPixelAt (100, 0), black);
 
     // The tick is white, centred at x = 20 in its 16-px column from x = 12.
-    const auto tick = extreme (image, { 14, 6, 12, 12 }, true);
+    const auto tick = extreme (image, {14, 6, 12, 12}, true);
     EXPECT_GT (tick.getPerceivedBrightness(), 0.8f);
 
     // Nothing between the tick and the text, which starts at x = 32.
-    EXPECT_EQ (probes::countChanged (image, { 26, 2, 6, 20 }, highlightFill), 0);
-    EXPECT_GT (probes::countChanged (image, { 32, 2, 5, 20 }, highlightFill), 0);
-    EXPECT_GT (extreme (image, { 32, 0, 150, 24 }, true).getPerceivedBrightness(), 0.9f);
+    EXPECT_EQ (probes::countChanged (image, {26, 2, 6, 20}, highlightFill), 0);
+    EXPECT_GT (probes::countChanged (image, {32, 2, 5, 20}, highlightFill), 0);
+    EXPECT_GT (extreme (image, {32, 0, 150, 24}, true).getPerceivedBrightness(), 0.9f);
 }
 
 TEST (OrvLookAndFeel, InactiveMenuItemIsNeverHighlighted)
@@ -256,7 +256,7 @@ TEST (OrvLookAndFeel, InactiveMenuItemIsNeverHighlighted)
     const auto image = paintItem (look, 200, false, true, false, false);
 
     EXPECT_EQ (image.getPixelAt (6, 2), black);
-    const auto text = extreme (image, { 32, 0, 150, 24 }, true);
+    const auto text = extreme (image, {32, 0, 150, 24}, true);
     EXPECT_LE (text.getPerceivedBrightness(), juce::Colour (orvDim).getPerceivedBrightness() + 0.02f);
     EXPECT_GT (text.getPerceivedBrightness(), 0.2f);
 }
@@ -269,25 +269,25 @@ TEST (OrvLookAndFeel, MenuItemAt24PixelsKeepsHighlightAndChevronOnly)
     // Highlight from x = 4 to 20; the chevron around (10, 12); no text anywhere.
     EXPECT_TRUE (probes::near (image.getPixelAt (5, 2), highlightFill, 1));
     EXPECT_TRUE (probes::near (image.getPixelAt (19, 21), highlightFill, 1));
-    EXPECT_GT (extreme (image, { 7, 7, 7, 10 }, true).getPerceivedBrightness(), 0.5f);
+    EXPECT_GT (extreme (image, {7, 7, 7, 10}, true).getPerceivedBrightness(), 0.5f);
 
     // (Inside the highlight's rounded corners.)
     auto outsideChevron = 0;
     for (int y = 3; y < 21; ++y)
         for (int x = 6; x < 18; ++x)
-            if (! juce::Rectangle<int> (7, 7, 7, 10).contains (x, y) && image.getPixelAt (x, y) != highlightFill)
+            if (!juce::Rectangle<int> (7, 7, 7, 10).contains (x, y) && image.getPixelAt (x, y) != highlightFill)
                 ++outsideChevron;
     EXPECT_EQ (outsideChevron, 0);
-    EXPECT_EQ (probes::countChanged (image, { 20, 0, 4, 24 }, black), 0);
+    EXPECT_EQ (probes::countChanged (image, {20, 0, 4, 24}, black), 0);
 
     // Narrower still: no negative sizes. Only the tick, centred 12 px in, reaches past
     // the item; nothing lies beyond it.
     auto tiny = probes::canvas (30, 24);
     {
         juce::Graphics g (tiny);
-        look.drawPopupMenuItem (g, { 0, 0, 3, 24 }, false, true, true, true, true, "Text", {}, nullptr, nullptr);
+        look.drawPopupMenuItem (g, {0, 0, 3, 24}, false, true, true, true, true, "Text", {}, nullptr, nullptr);
     }
-    EXPECT_EQ (probes::countChanged (tiny, { 18, 0, 12, 24 }, black), 0);
+    EXPECT_EQ (probes::countChanged (tiny, {18, 0, 12, 24}, black), 0);
 }
 
 TEST (OrvLookAndFeel, PopupMenuBackground)

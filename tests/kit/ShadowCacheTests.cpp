@@ -7,18 +7,18 @@
 
 namespace
 {
-    juce::Path square (float x, float y, float side = 10.0f)
-    {
-        juce::Path p;
-        p.addRectangle (x, y, side, side);
-        return p;
-    }
-
-    juce::DropShadow shadow (juce::Colour colour, int radius = 4, juce::Point<int> offset = {})
-    {
-        return juce::DropShadow (colour, radius, offset);
-    }
+juce::Path square (float x, float y, float side = 10.0f)
+{
+    juce::Path p;
+    p.addRectangle (x, y, side, side);
+    return p;
 }
+
+juce::DropShadow shadow (juce::Colour colour, int radius = 4, juce::Point<int> offset = {})
+{
+    return juce::DropShadow (colour, radius, offset);
+}
+} // namespace
 
 TEST (ShadowCache, OneMaskServesTwoColours)
 {
@@ -56,11 +56,11 @@ TEST (ShadowCache, CachedDrawingMatchesAFreshOne)
     auto second = probes::canvas (50, 50);
     {
         juce::Graphics g (first);
-        cache.drawForPath (g, shadow (juce::Colours::white, 5, { 2, 3 }), circle);
+        cache.drawForPath (g, shadow (juce::Colours::white, 5, {2, 3}), circle);
     }
     {
         juce::Graphics g (second);
-        cache.drawForPath (g, shadow (juce::Colours::white, 5, { 2, 3 }), circle);
+        cache.drawForPath (g, shadow (juce::Colours::white, 5, {2, 3}), circle);
     }
 
     EXPECT_EQ (cache.size(), 1u);
@@ -76,24 +76,24 @@ TEST (ShadowCache, CachedDrawingMatchesAFreshOne)
 TEST (ShadowCache, KeyFollowsPlaceRadiusOffsetAndImageType)
 {
     const auto path = square (10, 10);
-    const juce::Rectangle<int> area { 5, 5, 20, 20 };
-    const auto base = orv::ShadowCache::makeKey (area, 4, { 0, 0 }, 1, path);
+    const juce::Rectangle<int> area {5, 5, 20, 20};
+    const auto base = orv::ShadowCache::makeKey (area, 4, {0, 0}, 1, path);
 
-    EXPECT_EQ (base, orv::ShadowCache::makeKey (area, 4, { 0, 0 }, 1, square (10, 10)));
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, { 0, 0 }, 1, square (11, 10)));
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area.translated (1, 0), 4, { 0, 0 }, 1, path));
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 5, { 0, 0 }, 1, path));
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, { 0, 1 }, 1, path));
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, { 0, 0 }, 2, path));
+    EXPECT_EQ (base, orv::ShadowCache::makeKey (area, 4, {0, 0}, 1, square (10, 10)));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, {0, 0}, 1, square (11, 10)));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area.translated (1, 0), 4, {0, 0}, 1, path));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 5, {0, 0}, 1, path));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, {0, 1}, 1, path));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, {0, 0}, 2, path));
 
     auto evenOdd = path;
     evenOdd.setUsingNonZeroWinding (false);
-    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, { 0, 0 }, 1, evenOdd));
+    EXPECT_NE (base, orv::ShadowCache::makeKey (area, 4, {0, 0}, 1, evenOdd));
 
     // An empty path hashes only the nine header words, low byte first; the value is FNV-1a
     // of the bytes 01 00 00 00 02 00 00 00 ... 08 00 00 00 01 00 00 00, worked out apart.
     juce::Path empty;
-    EXPECT_EQ (orv::ShadowCache::makeKey ({ 1, 2, 3, 4 }, 5, { 6, 7 }, 8, empty), 0x969ef2fdf2f35c6cull);
+    EXPECT_EQ (orv::ShadowCache::makeKey ({1, 2, 3, 4}, 5, {6, 7}, 8, empty), 0x969ef2fdf2f35c6cull);
 }
 
 TEST (ShadowCache, OnePixelMoveMakesANewMask)
@@ -138,7 +138,8 @@ TEST (ShadowCache, The257thShapePurgesTheOlderHalf)
     orv::ShadowCache cache;
     auto image = probes::canvas (400, 400);
     juce::Graphics g (image);
-    const auto shape = [] (int i) { return square ((float) (i % 16) * 20.0f + 20.0f, (float) (i / 16) * 20.0f + 20.0f, 6.0f); };
+    const auto shape = [] (int i)
+    { return square ((float) (i % 16) * 20.0f + 20.0f, (float) (i / 16) * 20.0f + 20.0f, 6.0f); };
     const auto black = shadow (juce::Colours::black, 2);
 
     for (int i = 0; i < 256; ++i)
@@ -202,7 +203,8 @@ TEST (ShadowCache, BoxBlurKeepsMassAndReach)
     tal::compat::applySingleChannelBoxBlur (image, 6);
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto at = [&] (int x, int y) { return (int) *data.getPixelPointer (x, y); };
+    const auto at = [&] (int x, int y)
+    { return (int) *data.getPixelPointer (x, y); };
 
     int total = 0;
     for (int y = 0; y < 41; ++y)

@@ -9,35 +9,35 @@ using namespace tal;
 
 namespace
 {
-    const juce::Colour black = juce::Colours::black;
+const juce::Colour black = juce::Colours::black;
 
-    juce::Image paintBackground (tal::LookAndFeel& look, juce::TextButton& button, bool highlighted, bool down)
-    {
-        auto image = probes::canvas (button.getWidth(), button.getHeight());
-        juce::Graphics g (image);
-        look.drawButtonBackground (g, button, juce::Colours::red, highlighted, down);
-        return image;
-    }
-
-    juce::Image paintText (tal::LookAndFeel& look, juce::TextButton& button)
-    {
-        auto image = probes::canvas (button.getWidth(), button.getHeight());
-        juce::Graphics g (image);
-        look.drawButtonText (g, button, false, false);
-        return image;
-    }
-
-    /** The most saturated pixel: where text or an outline drew at full strength. */
-    juce::Colour strongest (const juce::Image& image)
-    {
-        juce::Colour best = black;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-        return best;
-    }
+juce::Image paintBackground (tal::LookAndFeel& look, juce::TextButton& button, bool highlighted, bool down)
+{
+    auto image = probes::canvas (button.getWidth(), button.getHeight());
+    juce::Graphics g (image);
+    look.drawButtonBackground (g, button, juce::Colours::red, highlighted, down);
+    return image;
 }
+
+juce::Image paintText (tal::LookAndFeel& look, juce::TextButton& button)
+{
+    auto image = probes::canvas (button.getWidth(), button.getHeight());
+    juce::Graphics g (image);
+    look.drawButtonText (g, button, false, false);
+    return image;
+}
+
+/** The most saturated pixel: where text or an outline drew at full strength. */
+juce::Colour strongest (const juce::Image& image)
+{
+    juce::Colour best = black;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+} // namespace
 
 TEST (TalLookAndFeel, SetsTheKitColoursAndInter)
 {
@@ -53,7 +53,7 @@ TEST (TalLookAndFeel, ButtonFillsFollowTheirState)
     tal::LookAndFeel look;
     juce::TextButton button ("b");
     button.setSize (80, 24);
-    const juce::Point<int> inside { 40, 12 };
+    const juce::Point<int> inside {40, 12};
 
     struct Case
     {
@@ -67,14 +67,14 @@ TEST (TalLookAndFeel, ButtonFillsFollowTheirState)
     const auto text = juce::Colour (kitText);
 
     const std::vector<Case> cases {
-        { false, false, false, false, black, juce::Colour (kitOutline) },
-        { false, false, true, false, black.overlaidWith (text.withAlpha (0.05f)), juce::Colour (kitTextDim) },
-        { false, false, false, true, black.overlaidWith (text.withAlpha (0.10f)), juce::Colour (kitOutline) },
-        { true, false, false, false, black.overlaidWith (accent.withAlpha (0.18f)), accent },
-        { true, false, true, false, black.overlaidWith (accent.withAlpha (0.24f)), accent },
-        { true, false, false, true, black.overlaidWith (accent.withAlpha (0.32f)), accent },
-        { false, true, false, false, black.overlaidWith (red.withAlpha (0.18f)), red },
-        { true, true, true, false, black.overlaidWith (red.withAlpha (0.24f)), red },
+        {false, false, false, false, black, juce::Colour (kitOutline)},
+        {false, false, true, false, black.overlaidWith (text.withAlpha (0.05f)), juce::Colour (kitTextDim)},
+        {false, false, false, true, black.overlaidWith (text.withAlpha (0.10f)), juce::Colour (kitOutline)},
+        {true, false, false, false, black.overlaidWith (accent.withAlpha (0.18f)), accent},
+        {true, false, true, false, black.overlaidWith (accent.withAlpha (0.24f)), accent},
+        {true, false, false, true, black.overlaidWith (accent.withAlpha (0.32f)), accent},
+        {false, true, false, false, black.overlaidWith (red.withAlpha (0.18f)), red},
+        {true, true, true, false, black.overlaidWith (red.withAlpha (0.24f)), red},
     };
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -126,7 +126,7 @@ TEST (TalLookAndFeel, DegeneratePillsDrawNothingOutsideThemselves)
 {
     tal::LookAndFeel look;
 
-    for (int h : { 0, 1 })
+    for (int h : {0, 1})
     {
         juce::TextButton button ("x");
         button.setSize (30, h);
@@ -141,10 +141,10 @@ TEST (TalLookAndFeel, DegeneratePillsDrawNothingOutsideThemselves)
             look.drawButtonBackground (g, button, juce::Colours::red, true, true);
         }
 
-        EXPECT_EQ (probes::countChanged (image, { 0, 0, 40, 4 }, black), 0) << h;
-        EXPECT_EQ (probes::countChanged (image, { 0, 7, 40, 3 }, black), 0) << h;
-        EXPECT_EQ (probes::countChanged (image, { 0, 0, 4, 10 }, black), 0) << h;
-        EXPECT_EQ (probes::countChanged (image, { 37, 0, 3, 10 }, black), 0) << h;
+        EXPECT_EQ (probes::countChanged (image, {0, 0, 40, 4}, black), 0) << h;
+        EXPECT_EQ (probes::countChanged (image, {0, 7, 40, 3}, black), 0) << h;
+        EXPECT_EQ (probes::countChanged (image, {0, 0, 4, 10}, black), 0) << h;
+        EXPECT_EQ (probes::countChanged (image, {37, 0, 3, 10}, black), 0) << h;
     }
 }
 
@@ -168,23 +168,23 @@ TEST (TalLookAndFeel, BarSliderIsAnEmptyPill)
 
 namespace
 {
-    juce::Image paintKnob (tal::LookAndFeel& look, juce::Slider& slider)
-    {
-        auto image = probes::canvas (100, 100);
-        juce::Graphics g (image);
-        const auto params = slider.getRotaryParameters();
-        look.drawRotarySlider (g, 0, 0, 100, 100, (float) slider.valueToProportionOfLength (slider.getValue()),
-                               params.startAngleRadians, params.endAngleRadians, slider);
-        return image;
-    }
-
-    // A point in the middle of the arc stroke at an angle, with the knob's geometry.
-    juce::Point<int> onArc (float angle)
-    {
-        const float side = 96.0f, s = juce::jmax (side * 0.035f, 2.0f), a = side / 2.0f - 1.2f * s;
-        return juce::Point<float> (50.0f + a * std::sin (angle), 50.0f - a * std::cos (angle)).roundToInt();
-    }
+juce::Image paintKnob (tal::LookAndFeel& look, juce::Slider& slider)
+{
+    auto image = probes::canvas (100, 100);
+    juce::Graphics g (image);
+    const auto params = slider.getRotaryParameters();
+    look.drawRotarySlider (g, 0, 0, 100, 100, (float) slider.valueToProportionOfLength (slider.getValue()),
+                           params.startAngleRadians, params.endAngleRadians, slider);
+    return image;
 }
+
+// A point in the middle of the arc stroke at an angle, with the knob's geometry.
+juce::Point<int> onArc (float angle)
+{
+    const float side = 96.0f, s = juce::jmax (side * 0.035f, 2.0f), a = side / 2.0f - 1.2f * s;
+    return juce::Point<float> (50.0f + a * std::sin (angle), 50.0f - a * std::cos (angle)).roundToInt();
+}
+} // namespace
 
 TEST (TalLookAndFeel, KnobValueArcStartsAtItsOrigin)
 {
@@ -194,7 +194,8 @@ TEST (TalLookAndFeel, KnobValueArcStartsAtItsOrigin)
     slider.setSize (100, 100);
     const auto params = slider.getRotaryParameters();
     const auto start = params.startAngleRadians, end = params.endAngleRadians;
-    const auto angleOf = [&] (double value) { return start + (float) slider.valueToProportionOfLength (value) * (end - start); };
+    const auto angleOf = [&] (double value)
+    { return start + (float) slider.valueToProportionOfLength (value) * (end - start); };
     const auto accent = juce::Colour (kitAccent);
 
     // From the range start: the arc covers -8.
@@ -316,7 +317,7 @@ TEST (TalLookAndFeel, KnobSubTextSitsUnderTheValue)
     slider.setValue (0.0);
 
     // Text pixels in the inner area's lower part appear only with a sub text.
-    const juce::Rectangle<int> lower { 20, 59, 60, 9 };
+    const juce::Rectangle<int> lower {20, 59, 60, 9};
     const auto withoutSub = probes::countChanged (paintKnob (look, slider), lower, black);
     slider.getProperties().set ("talSubText", "GAIN");
     const auto withSub = probes::countChanged (paintKnob (look, slider), lower, black);

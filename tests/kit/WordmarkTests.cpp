@@ -5,29 +5,29 @@
 
 namespace
 {
-    constexpr float ratio = 181.44f / 146.43f;
+constexpr float ratio = 181.44f / 146.43f;
 
-    /** The box that holds every pixel differing from the background. */
-    juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour background)
-    {
-        juce::Rectangle<int> bounds;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) != background)
-                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
-        return bounds;
-    }
-
-    int countNear (const juce::Image& image, juce::Colour colour)
-    {
-        int n = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (probes::near (image.getPixelAt (x, y), colour, 8))
-                    ++n;
-        return n;
-    }
+/** The box that holds every pixel differing from the background. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour background)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != background)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({x, y, 1, 1});
+    return bounds;
 }
+
+int countNear (const juce::Image& image, juce::Colour colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (probes::near (image.getPixelAt (x, y), colour, 8))
+                ++n;
+    return n;
+}
+} // namespace
 
 TEST (Wordmark, WideAreaIsSizedByItsHeightAtTheLeftEdge)
 {
@@ -35,7 +35,7 @@ TEST (Wordmark, WideAreaIsSizedByItsHeightAtTheLeftEdge)
     juce::Rectangle<float> lettering;
     {
         juce::Graphics g (image);
-        lettering = orv::drawWordmark (g, { 20.0f, 30.0f, 560.0f, 40.0f }, juce::Colours::white);
+        lettering = orv::drawWordmark (g, {20.0f, 30.0f, 560.0f, 40.0f}, juce::Colours::white);
     }
 
     // Lettering as tall as the area, the drawn width (not the area's) returned.
@@ -60,7 +60,7 @@ TEST (Wordmark, NarrowAreaIsSizedByItsWidthAndCentred)
     juce::Rectangle<float> lettering;
     {
         juce::Graphics g (image);
-        lettering = orv::drawWordmark (g, { 10.0f, 40.0f, 100.0f, 120.0f }, juce::Colours::white);
+        lettering = orv::drawWordmark (g, {10.0f, 40.0f, 100.0f, 120.0f}, juce::Colours::white);
     }
 
     // Width limited to area width x ratio; centred on the area's middle.
@@ -77,7 +77,7 @@ TEST (Wordmark, ZeroHeightDrawsNothing)
     juce::Rectangle<float> lettering;
     {
         juce::Graphics g (image);
-        lettering = orv::drawWordmark (g, { 12.0f, 25.0f, 80.0f, 0.0f }, juce::Colours::white);
+        lettering = orv::drawWordmark (g, {12.0f, 25.0f, 80.0f, 0.0f}, juce::Colours::white);
     }
 
     EXPECT_TRUE (lettering.isEmpty());
@@ -92,11 +92,11 @@ TEST (Wordmark, TwoColoursInARow)
     const juce::Colour violet (0xFF9B7FE8), green (0xFF30C060);
     {
         juce::Graphics g (first);
-        orv::drawWordmark (g, { 10.0f, 15.0f, 280.0f, 30.0f }, violet);
+        orv::drawWordmark (g, {10.0f, 15.0f, 280.0f, 30.0f}, violet);
     }
     {
         juce::Graphics g (second);
-        orv::drawWordmark (g, { 10.0f, 15.0f, 280.0f, 30.0f }, green);
+        orv::drawWordmark (g, {10.0f, 15.0f, 280.0f, 30.0f}, green);
     }
 
     // Solid lettering and frame in each colour, and none of the first in the second.
