@@ -24,7 +24,7 @@ namespace
         scratch.resize ((size_t) n);
 
         for (int i = 0; i < n; ++i)
-            scratch[(size_t) i] = line[i * stride];
+            scratch[(size_t) i] = line[(std::ptrdiff_t) i * stride];
 
         const int window = 2 * r + 1;
         int sum = 0;
@@ -43,7 +43,7 @@ namespace
             if (leaving >= 0)
                 sum -= scratch[(size_t) leaving];
 
-            line[i * stride] = (juce::uint8) ((sum + window / 2) / window);
+            line[(std::ptrdiff_t) i * stride] = (juce::uint8) ((sum + window / 2) / window);
         }
     }
 } // namespace
