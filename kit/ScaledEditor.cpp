@@ -22,10 +22,10 @@ namespace tal
         }
     }
 
-    ScaledEditor::ScaledEditor (juce::AudioProcessor& processor, juce::Component& contentToScale,
+    ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::Component& contentToScale,
                                 juce::String editorName, double minimumScale, double maximumScale,
                                 double defaultScale)
-        : juce::AudioProcessorEditor (processor)
+        : juce::AudioProcessorEditor (processorToShow)
         , content (&contentToScale)
         , name (editorName)
         , minScale (minimumScale)

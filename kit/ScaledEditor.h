@@ -31,7 +31,7 @@ namespace tal
     public:
         /** The content must already have its final (unscaled) size and must outlive this
             base; it is not owned. [message thread] */
-        ScaledEditor (juce::AudioProcessor& processor, juce::Component& contentToScale,
+        ScaledEditor (juce::AudioProcessor& processorToShow, juce::Component& contentToScale,
                       juce::String editorName, double minimumScale, double maximumScale,
                       double defaultScale);
         ~ScaledEditor() override;
