@@ -1,7 +1,7 @@
-#include "InfoSettings.h"
+#include "kit/InfoSettings.h"
 
-#include "JuceCompat.h"
-#include "WindowSettings.h"
+#include "kit/JuceCompat.h"
+#include "kit/WindowSettings.h"
 
 namespace tal::detail
 {

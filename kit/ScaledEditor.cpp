@@ -1,6 +1,6 @@
-#include "ScaledEditor.h"
+#include "kit/ScaledEditor.h"
 
-#include "WindowSettings.h"
+#include "kit/WindowSettings.h"
 
 namespace tal
 {

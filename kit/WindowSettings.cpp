@@ -1,4 +1,4 @@
-#include "WindowSettings.h"
+#include "kit/WindowSettings.h"
 
 namespace tal
 {
