@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "KitTestHelper.h"
 #include "KitTestHome.h"
 #include "KitTestMessages.h"
 #include "kit/InfoSettings.h"
@@ -20,29 +21,6 @@ namespace
         juce::ChangeBroadcaster& broadcaster;
         int count = 0;
     };
-
-    // Runs the helper program as a second process of the same user (it inherits HOME).
-    juce::String runHelper (const juce::StringArray& args)
-    {
-        const auto helper = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getChildFile ("kithelper/lectomat_kithelper");
-
-        if (! helper.existsAsFile())
-            return "missing " + helper.getFullPathName();
-
-        juce::StringArray command { helper.getFullPathName() };
-        command.addArray (args);
-
-        juce::ChildProcess process;
-
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return "could not start";
-
-        auto out = process.readAllProcessOutput().trim();
-        process.waitForProcessToFinish (10000);
-        return out;
-    }
 
     // Each test starts from a missing file and a fresh setting (held by nobody).
     struct InfoSettingsTest : ::testing::Test
@@ -111,7 +89,7 @@ TEST_F (InfoSettingsTest, AnotherProcessSwitchIsFollowedWithinAboutASecond)
     ChangeCounter changes (*settings);
     ASSERT_TRUE (settings->isEnabled());
 
-    ASSERT_EQ (runHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
     const auto took = kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000);
     EXPECT_GE (took, 0) << "the other process's switch was not seen";
     EXPECT_LE (took, 1500);
@@ -119,16 +97,16 @@ TEST_F (InfoSettingsTest, AnotherProcessSwitchIsFollowedWithinAboutASecond)
 
     // Our switch back reaches the other process, and is not echoed here.
     settings->setEnabled (true);
-    EXPECT_EQ (runHelper ({ "get-info-strip" }), "1");
+    EXPECT_EQ (kittest::runKitHelper ({ "get-info-strip" }), "1");
     kittest::pumpMessagesFor (1500);
     EXPECT_EQ (changes.count, 2);
     EXPECT_TRUE (settings->isEnabled());
 
     // Two switches in quick succession, well inside one second, are both seen.
-    ASSERT_EQ (runHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
     EXPECT_GE (kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000), 0);
     settings->setEnabled (true);
-    ASSERT_EQ (runHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
     EXPECT_GE (kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000), 0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "KitTestHelper.h"
 #include "KitTestHome.h"
 #include "KitTestMessages.h"
 #include "kit/InfoStrip.h"
@@ -182,6 +183,42 @@ TEST_F (InfoStripTest, FollowsThePointAndTheSwitch)
     kittest::pumpMessagesFor (50);
     EXPECT_TRUE (settings->isEnabled());
     EXPECT_TRUE (second.strip.getHelpButton().getToggleState());
+}
+
+TEST_F (InfoStripTest, FollowsASwitchInAnotherProcess)
+{
+    Owner owner;
+    auto& strip = owner.strip;
+    ASSERT_TRUE (strip.getHelpButton().getToggleState());
+
+    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
+    const auto took = kittest::pumpUntil ([&] { return ! strip.getHelpButton().getToggleState(); }, 3000);
+    EXPECT_GE (took, 0) << "the strip did not follow";
+    EXPECT_LE (took, 1500);
+
+    strip.showHelpAt (onScreen (owner.helpArea, { 50, 30 }));
+    EXPECT_FALSE (strip.isShowingHelp());
+    EXPECT_EQ (strip.getCurrentName(), "");
+}
+
+TEST_F (InfoStripTest, ButtonGlyphFollowsTheSwitch)
+{
+    Owner owner;
+    auto& strip = owner.strip;
+    useProbeColours (strip);
+    strip.textColour = juce::Colour (0xff0000ff);
+    auto& button = strip.getHelpButton();
+    const auto glyphArea = button.getBounds().reduced (5);
+
+    auto on = paintStrip (strip);
+    EXPECT_GT (countNear (on, glyphArea, red.brighter (0.3f)), 5);
+    EXPECT_EQ (countNear (on, glyphArea, strip.textColour), 0);
+
+    settings->setEnabled (false);
+    kittest::pumpMessagesFor (50);
+    auto off = paintStrip (strip);
+    EXPECT_EQ (countNear (off, glyphArea, red.brighter (0.3f)), 0);
+    EXPECT_GT (countNear (off, glyphArea, strip.textColour), 5);
 }
 
 TEST_F (InfoStripTest, OffShowsTheIdleTextNeverTheHelp)
