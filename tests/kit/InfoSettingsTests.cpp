@@ -125,3 +125,18 @@ TEST_F (InfoSettingsTest, HandEditedFileIsFollowed)
 
     EXPECT_GE (kittest::pumpUntil ([&] { return settings->isEnabled(); }, 3000), 0);
 }
+
+TEST_F (InfoSettingsTest, FailedSaveKeepsTheChoiceAndIsNotMistakenForAChange)
+{
+    ASSERT_TRUE (kittest::talworksFolder().getParentDirectory().createDirectory());
+    ASSERT_TRUE (kittest::talworksFolder().replaceWithText ("in the way"));
+
+    auto settings = tal::detail::sharedInfoSettings();
+    ChangeCounter changes (*settings);
+    settings->setEnabled (false);
+    kittest::pumpMessagesFor (1200);
+
+    EXPECT_FALSE (settings->isEnabled());
+    EXPECT_EQ (changes.count, 1);
+    kittest::talworksFolder().deleteFile();
+}

@@ -122,3 +122,20 @@ TEST (WindowSettings, SavesLeaveNoTemporaryFilesBehind)
     EXPECT_EQ (files[0], windowFile());
     EXPECT_DOUBLE_EQ (storedOnDisk ("zoom.Many saves").getDoubleValue(), 2.0);
 }
+
+TEST (WindowSettings, FailedSaveKeepsTheValueForThisProcess)
+{
+    // A plain file where the folder should be makes every save fail.
+    kittest::talworksFolder().deleteRecursively();
+    ASSERT_TRUE (kittest::talworksFolder().getParentDirectory().createDirectory());
+    ASSERT_TRUE (kittest::talworksFolder().replaceWithText ("in the way"));
+
+    tal::setWindowSettingText ("Blocked", "theme", "light");
+    tal::saveZoom ("Blocked", 1.75);
+
+    EXPECT_EQ (tal::getWindowSettingText ("Blocked", "theme", "dark"), "light");
+    EXPECT_DOUBLE_EQ (tal::getSavedZoom ("Blocked", 1.0), 1.75);
+    EXPECT_TRUE (kittest::talworksFolder().existsAsFile());
+
+    kittest::talworksFolder().deleteFile();
+}
