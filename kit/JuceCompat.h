@@ -24,3 +24,11 @@ std::unique_ptr<juce::ImageType> preferredTemporaryImageType (const juce::Graphi
     [any thread] */
 void applySingleChannelBoxBlur (juce::Image& image, int radius);
 } // namespace tal::compat
+
+namespace tal::compat
+{
+/** A file's last-write time in milliseconds since 1970 (UTC), 0 when there is no such
+    file. This JUCE's File::getLastModificationTime drops the milliseconds on Linux, so
+    two writes within one second would look alike. [any thread] */
+juce::int64 lastWriteMillis (const juce::File& file);
+} // namespace tal::compat
