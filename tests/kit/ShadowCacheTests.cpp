@@ -14,9 +14,15 @@ juce::Path square (float x, float y, float side = 10.0f)
     return p;
 }
 
+// Built field by field: the framework's constructor asserts a radius above 0, and one
+// test needs a radius of 0.
 juce::DropShadow shadow (juce::Colour colour, int radius = 4, juce::Point<int> offset = {})
 {
-    return juce::DropShadow (colour, radius, offset);
+    juce::DropShadow s;
+    s.colour = colour;
+    s.radius = radius;
+    s.offset = offset;
+    return s;
 }
 } // namespace
 
