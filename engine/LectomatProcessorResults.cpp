@@ -44,6 +44,12 @@ MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noex
     return r;
 }
 
+// Sequence counters wrap rather than overflow: readers only compare them for equality.
+int32_t advanced (int32_t sequence, uint32_t step) noexcept
+{
+    return (int32_t) ((uint32_t) sequence + step);
+}
+
 int64_t wallClockMillis()
 {
     return juce::Time::currentTimeMillis();
@@ -56,13 +62,13 @@ void LectomatProcessor::writeResultSlot (ResultSlot& slot, const MeasurementReco
     const auto values = toValues (record);
     const auto s = slot.sequence.load (std::memory_order_relaxed);
 
-    slot.sequence.store (s + 1, std::memory_order_relaxed);
+    slot.sequence.store (advanced (s, 1), std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
     for (size_t i = 0; i < values.size(); ++i)
         slot.values[i].store (values[i], std::memory_order_relaxed);
 
-    slot.sequence.store (s + 2, std::memory_order_release);
+    slot.sequence.store (advanced (s, 2), std::memory_order_release);
 }
 
 void LectomatProcessor::publishLevelMap()
@@ -72,7 +78,7 @@ void LectomatProcessor::publishLevelMap()
     const int events = juce::jlimit (0, Lectomat::History::maxEvents, (int) map.eventsKept);
     const auto s = mapSlot.sequence.load (std::memory_order_relaxed);
 
-    mapSlot.sequence.store (s + 1, std::memory_order_relaxed);
+    mapSlot.sequence.store (advanced (s, 1), std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
     for (int i = 0; i < columns; ++i)
@@ -93,7 +99,7 @@ void LectomatProcessor::publishLevelMap()
     mapSlot.binSeconds.store (map.binSeconds, std::memory_order_relaxed);
     mapSlot.pass.store (takeCounter, std::memory_order_relaxed);
 
-    mapSlot.sequence.store (s + 2, std::memory_order_release);
+    mapSlot.sequence.store (advanced (s, 2), std::memory_order_release);
 }
 
 MeasurementRecord LectomatProcessor::readResultSlot (const ResultSlot& slot, int32_t& sequence) const
