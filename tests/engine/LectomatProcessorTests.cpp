@@ -2,6 +2,7 @@
 
 #include "tests/engine/LectomatProcessorTestHost.h"
 
+#include <limits>
 #include <thread>
 
 using ProcessorTestHost::Host;
@@ -565,4 +566,24 @@ TEST (LectomatProcessorResults, HandOverWhileTheAudioThreadRuns)
     EXPECT_EQ (p.lastPlayback.record.pass, takes);
     EXPECT_NEAR (p.lastPlayback.record.seconds, 0.6f, 1.0e-5f);
     EXPECT_TRUE (p.live.record.finished);
+}
+
+TEST (LectomatProcessorResults, SequenceCountersWrapAround)
+{
+    LectomatProcessor p;
+    const int32_t nearTheTop = std::numeric_limits<int32_t>::max() - 1;
+    p.liveSlot.sequence = nearTheTop;
+    p.finishedSlot.sequence = nearTheTop;
+    p.mapSlot.sequence = nearTheTop;
+    p.liveSeen = p.finishedSeen = p.mapSeen = nearTheTop;
+
+    Host host (p);
+    host.play (60);
+    host.stop();
+    p.pollResults (1.0);
+
+    EXPECT_LT (p.liveSeen, 0);
+    EXPECT_EQ (p.lastPlayback.record.pass, 1);
+    ASSERT_NE (p.lastPlayback.history, nullptr);
+    EXPECT_EQ (p.lastPlayback.history->columns, 6);
 }
