@@ -11,74 +11,86 @@
 
 namespace
 {
-    // The eight phases of one tap as one vector. On the baseline target the compiler
-    // splits it into two SSE registers; under target("avx2") it is one YMM register.
-    // Lane-wise IEEE arithmetic gives the same bits either way, and the engine is
-    // built with -ffp-contract=off, so no multiply and add are ever fused.
-    typedef float Phases __attribute__ ((vector_size (32)));
-    static_assert (sizeof (Phases) == TruePeakOversampler::phases * sizeof (float));
+    // Vectors across phases: four on the baseline target (SSE2), eight under
+    // target("avx2"). Lane-wise IEEE arithmetic gives the same bits at any width, and the
+    // engine is built with -ffp-contract=off, so no multiply and add are ever fused.
+    typedef float Quad __attribute__ ((vector_size (16)));
+    typedef float Octet __attribute__ ((vector_size (32)));
 
     // Keeps the larger magnitude lane by lane; a NaN candidate never wins, so best
     // stays free of NaN.
-    __attribute__ ((always_inline)) inline void keepLarger (Phases& best, const Phases& candidate) noexcept
+    template <typename Vector>
+    __attribute__ ((always_inline)) inline void keepLarger (Vector& best, const Vector& candidate) noexcept
     {
-        const Phases magnitude = candidate < 0 ? -candidate : candidate;
+        const Vector magnitude = candidate < 0 ? -candidate : candidate;
         best = magnitude > best ? magnitude : best;
     }
 
-    /*  The largest |y| of all phases of one or two channels, where each phase's
+    /*  The largest |y| of all phases of the given channels, where each phase's
         y = sum over k of c[k][p] x newest[-k], accumulated in k order from tap 0.
         Starting from the tap-0 product instead of from 0 only changes the sign of an
-        all-zero sum, which the magnitude removes. The two channels run in one loop so
-        that their independent sums overlap.
+        all-zero sum, which the magnitude removes. The channels share one loop so that
+        their independent sums overlap.
     */
-    template <bool stereo>
+    template <typename Vector, int channels>
     __attribute__ ((always_inline)) inline float filterPeak (const float* coefficients,
-                                                             const float* newest0,
-                                                             const float* newest1) noexcept
+                                                             const float* const (&newest)[2]) noexcept
     {
         constexpr int phases = TruePeakOversampler::phases;
-        Phases tap;
-        std::memcpy (&tap, coefficients, sizeof (tap));
+        constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
+        constexpr int parts = phases / lanes;
+        static_assert (parts * lanes == phases);
 
-        Phases sum0 = tap * newest0[0];
-        Phases sum1 = stereo ? tap * newest1[0] : sum0;
+        Vector sums[channels][parts];
 
-        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+        for (int q = 0; q < parts; ++q)
         {
-            std::memcpy (&tap, coefficients + k * phases, sizeof (tap));
-            sum0 = sum0 + tap * newest0[-k];
+            Vector tap;
+            std::memcpy (&tap, coefficients + q * lanes, sizeof (tap));
 
-            if (stereo)
-                sum1 = sum1 + tap * newest1[-k];
+            for (int c = 0; c < channels; ++c)
+                sums[c][q] = tap * newest[c][0];
         }
 
-        Phases best {};
-        keepLarger (best, sum0);
+#pragma GCC unroll 1
+        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+        {
+            for (int q = 0; q < parts; ++q)
+            {
+                Vector tap;
+                std::memcpy (&tap, coefficients + k * phases + q * lanes, sizeof (tap));
 
-        if (stereo)
-            keepLarger (best, sum1);
+                for (int c = 0; c < channels; ++c)
+                    sums[c][q] = sums[c][q] + tap * newest[c][-k];
+            }
+        }
+
+        Vector best {};
+
+        for (int c = 0; c < channels; ++c)
+            for (int q = 0; q < parts; ++q)
+                keepLarger (best, sums[c][q]);
 
         float result = 0.0f;
 
-        for (int p = 0; p < phases; ++p)
-            result = best[p] > result ? best[p] : result;
+        for (int i = 0; i < lanes; ++i)
+            result = best[i] > result ? best[i] : result;
 
         return result;
     }
 
-    float peakBaseline (const float* coefficients, const float* newest0, const float* newest1, bool stereo) noexcept
+    float peakBaseline (const float* coefficients, const float* const (&newest)[2], bool stereo) noexcept
     {
-        return stereo ? filterPeak<true> (coefficients, newest0, newest1)
-                      : filterPeak<false> (coefficients, newest0, newest1);
+        return stereo ? filterPeak<Quad, 2> (coefficients, newest)
+                      : filterPeak<Quad, 1> (coefficients, newest);
     }
 
 #if LECTOMAT_OVERSAMPLER_AVX2
     // AVX2 only: "fma" stays off so that no multiply-add is fused.
-    __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* newest0, const float* newest1, bool stereo) noexcept
+    __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const (&newest)[2], bool stereo) noexcept
     {
-        return stereo ? filterPeak<true> (coefficients, newest0, newest1)
-                      : filterPeak<false> (coefficients, newest0, newest1);
+        return stereo ? filterPeak<Octet, 2> (coefficients, newest)
+                      : filterPeak<Octet, 1> (coefficients, newest);
     }
 #endif
 }
@@ -140,15 +152,14 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
         history[1][position + taps] = right;
     }
 
-    const float* newest0 = history[0] + position + taps;
-    const float* newest1 = history[1] + position + taps;
+    const float* const newest[2] { history[0] + position + taps, history[1] + position + taps };
     const float* c = &coefficients[0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest0, newest1, stereo)
-                                                    : peakBaseline (c, newest0, newest1, stereo);
+    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest, stereo)
+                                                    : peakBaseline (c, newest, stereo);
 #else
-    const float result = peakBaseline (c, newest0, newest1, stereo);
+    const float result = peakBaseline (c, newest, stereo);
 #endif
 
     if (++position == taps)
