@@ -1,4 +1,5 @@
-// True-peak oversampler: time per frame of `step`, for each code path this CPU runs.
+// True-peak oversampler: time per frame of `step` and of `stepBlock`, for each code path
+// this CPU runs.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -44,13 +45,50 @@ namespace
         benchmark::DoNotOptimize (oversampler.getMaximum());
     }
 
+    // Blocks of 512 frames through stepBlock; the reported time is per frame.
+    void blockFrames (benchmark::State& state, Path path, int channels)
+    {
+        if (! TruePeakOversampler::supports (path))
+        {
+            state.SkipWithError ("this CPU lacks the code path");
+            return;
+        }
+
+        constexpr int frames = 512;
+        std::vector<float> left (frames), right (frames);
+        std::mt19937 random (42);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            left[(size_t) i] = sample (random);
+            right[(size_t) i] = sample (random);
+        }
+
+        TruePeakOversampler oversampler;
+        oversampler.setCodePath (path);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (oversampler.stepBlock (left.data(), right.data(), frames, channels));
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * frames);
+        state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     void stereoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 2); }
     void stereoAvx2 (benchmark::State& state) { stepFrames (state, Path::avx2, 2); }
     void monoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 1); }
     void monoAvx2 (benchmark::State& state) { stepFrames (state, Path::avx2, 1); }
+    void stereoBlockBaseline (benchmark::State& state) { blockFrames (state, Path::baseline, 2); }
+    void stereoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 2); }
+    void monoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 1); }
 }
 
 BENCHMARK (stereoBaseline)->Name ("TruePeakOversampler/stereo/baseline");
 BENCHMARK (stereoAvx2)->Name ("TruePeakOversampler/stereo/avx2");
 BENCHMARK (monoBaseline)->Name ("TruePeakOversampler/mono/baseline");
 BENCHMARK (monoAvx2)->Name ("TruePeakOversampler/mono/avx2");
+BENCHMARK (stereoBlockBaseline)->Name ("TruePeakOversampler/stereo/block512/baseline");
+BENCHMARK (stereoBlockAvx2)->Name ("TruePeakOversampler/stereo/block512/avx2");
+BENCHMARK (monoBlockAvx2)->Name ("TruePeakOversampler/mono/block512/avx2");

@@ -26,32 +26,34 @@ namespace
         best = magnitude > best ? magnitude : best;
     }
 
-    /*  The largest |y| of all phases of the given channels, where each phase's
-        y = sum over k of c[k][p] x newest[-k], accumulated in k order from tap 0.
+    /*  The largest |y| of all phases of a few independent filter runs (channels, or
+        frames and channels), where run r's phase p gives
+        y = sum over k of c[k][p] x newest[r][-k], accumulated in k order from tap 0.
         Starting from the tap-0 product instead of from 0 only changes the sign of an
-        all-zero sum, which the magnitude removes. The channels share one loop so that
-        their independent sums overlap.
+        all-zero sum, which the magnitude removes. The runs share one loop so that
+        their sums, each a chain of dependent adds, overlap in the pipeline.
     */
-    template <typename Vector, int channels>
+    template <typename Vector, int runs>
     __attribute__ ((always_inline)) inline float filterPeak (const float* coefficients,
-                                                             const float* const (&newest)[2]) noexcept
+                                                             const float* const* newest) noexcept
     {
         constexpr int phases = TruePeakOversampler::phases;
         constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
         constexpr int parts = phases / lanes;
         static_assert (parts * lanes == phases);
 
-        Vector sums[channels][parts];
+        Vector sums[(size_t) runs][(size_t) parts];
 
         for (int q = 0; q < parts; ++q)
         {
             Vector tap;
             std::memcpy (&tap, coefficients + q * lanes, sizeof (tap));
 
-            for (int c = 0; c < channels; ++c)
-                sums[c][q] = tap * newest[c][0];
+            for (int r = 0; r < runs; ++r)
+                sums[r][q] = tap * newest[r][0];
         }
 
+        // A compact loop: unrolled, GCC hoists the coefficient loads and spills them.
 #pragma GCC unroll 1
         for (int k = 1; k < TruePeakOversampler::taps; ++k)
         {
@@ -60,16 +62,16 @@ namespace
                 Vector tap;
                 std::memcpy (&tap, coefficients + k * phases + q * lanes, sizeof (tap));
 
-                for (int c = 0; c < channels; ++c)
-                    sums[c][q] = sums[c][q] + tap * newest[c][-k];
+                for (int r = 0; r < runs; ++r)
+                    sums[r][q] = sums[r][q] + tap * newest[r][-k];
             }
         }
 
         Vector best {};
 
-        for (int c = 0; c < channels; ++c)
+        for (int r = 0; r < runs; ++r)
             for (int q = 0; q < parts; ++q)
-                keepLarger (best, sums[c][q]);
+                keepLarger (best, sums[r][q]);
 
         float result = 0.0f;
 
@@ -79,18 +81,69 @@ namespace
         return result;
     }
 
-    float peakBaseline (const float* coefficients, const float* const (&newest)[2], bool stereo) noexcept
+    // Frames per group in stepBlock.
+    constexpr int groupFrames = 4;
+
+    /*  One group of consecutive frames, filtered side by side: lines[c] holds channel c's
+        47 older samples followed by the group's new ones. Returns the largest |y| over
+        the group's frames, channels and phases.
+    */
+    template <typename Vector, int frames, int channels>
+    __attribute__ ((always_inline)) inline float groupPeak (const float* coefficients, const float* const* lines, int firstFrame) noexcept
+    {
+        const float* newest[(size_t) (frames * channels)];
+
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c)
+                newest[f * channels + c] = lines[c] + TruePeakOversampler::taps - 1 + firstFrame + f;
+
+        return filterPeak<Vector, frames * channels> (coefficients, newest);
+    }
+
+    float larger (float a, float b) noexcept { return a > b ? a : b; }
+
+    float peakBaseline (const float* coefficients, const float* const* newest, bool stereo) noexcept
     {
         return stereo ? filterPeak<Quad, 2> (coefficients, newest)
                       : filterPeak<Quad, 1> (coefficients, newest);
     }
 
+    // SSE registers hold four phases: two frames of stereo at a time (eight sums) keep
+    // the accumulators within the sixteen registers.
+    float groupBaseline (const float* coefficients, const float* const* lines, bool stereo) noexcept
+    {
+        constexpr int older = TruePeakOversampler::taps - 1;
+        float result = 0.0f;
+
+        for (int f = 0; f < groupFrames; f += 2)
+        {
+            if (stereo)
+            {
+                const float* newest[4] { lines[0] + older + f, lines[1] + older + f, lines[0] + older + f + 1, lines[1] + older + f + 1 };
+                result = larger (result, filterPeak<Quad, 4> (coefficients, newest));
+            }
+            else
+            {
+                const float* newest[2] { lines[0] + older + f, lines[0] + older + f + 1 };
+                result = larger (result, filterPeak<Quad, 2> (coefficients, newest));
+            }
+        }
+
+        return result;
+    }
+
 #if LECTOMAT_OVERSAMPLER_AVX2
     // AVX2 only: "fma" stays off so that no multiply-add is fused.
-    __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const (&newest)[2], bool stereo) noexcept
+    __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const* newest, bool stereo) noexcept
     {
         return stereo ? filterPeak<Octet, 2> (coefficients, newest)
                       : filterPeak<Octet, 1> (coefficients, newest);
+    }
+
+    __attribute__ ((target ("avx2"))) float groupAvx2 (const float* coefficients, const float* const* lines, bool stereo) noexcept
+    {
+        return stereo ? groupPeak<Octet, 4, 2> (coefficients, lines, 0)
+                      : groupPeak<Octet, 4, 1> (coefficients, lines, 0);
     }
 #endif
 }
@@ -165,7 +218,58 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
     if (++position == taps)
         position = 0;
 
-    maximum = result > maximum ? result : maximum;
+    maximum = larger (maximum, result);
+    return result;
+}
+
+float TruePeakOversampler::stepBlock (const float* left, const float* right, int frames, int channels) noexcept
+{
+    const bool stereo = channels > 1;
+    const int channelCount = stereo ? 2 : 1;
+    const float* const input[2] { left, right };
+    float result = 0.0f;
+    int done = 0;
+
+    for (; done + groupFrames <= frames; done += groupFrames)
+    {
+        // Each channel's 47 most recent samples lie at position + 1 onwards, oldest first.
+        float lines[2][taps - 1 + groupFrames] {};
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
+            std::memcpy (lines[c] + taps - 1, input[c] + done, groupFrames * sizeof (float));
+        }
+
+        const float* const linePointers[2] { lines[0], lines[1] };
+        const float* c = &coefficients[0][0];
+
+#if LECTOMAT_OVERSAMPLER_AVX2
+        const float group = codePath == CodePath::avx2 ? groupAvx2 (c, linePointers, stereo)
+                                                       : groupBaseline (c, linePointers, stereo);
+#else
+        const float group = groupBaseline (c, linePointers, stereo);
+#endif
+        result = larger (result, group);
+
+        for (int f = 0; f < groupFrames; ++f)
+        {
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                history[ch][position] = input[ch][done + f];
+                history[ch][position + taps] = input[ch][done + f];
+            }
+
+            if (++position == taps)
+                position = 0;
+        }
+    }
+
+    maximum = larger (maximum, result);
+
+    for (; done < frames; ++done)
+        result = larger (result, step (left[done], stereo ? right[done] : 0.0f, channels));
+
     return result;
 }
 

@@ -35,6 +35,12 @@ public:
     */
     float step (float left, float right, int channels) noexcept;
 
+    /** Pushes frames samples per channel (right may be null with channels 1), exactly as
+        that many calls of step would, and returns the largest of their results. Faster
+        than step: several frames' filter sums run side by side. [audio thread]
+    */
+    float stepBlock (const float* left, const float* right, int frames, int channels) noexcept;
+
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
 

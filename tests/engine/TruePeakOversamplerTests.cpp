@@ -248,3 +248,50 @@ TEST (TruePeakOversampler, MaximumNeverFallsAndResetClearsEverything)
         ASSERT_EQ (bitsOf (oversampler.step (value, value, 2)), bitsOf (fresh.step (value, value, 2))) << i;
     }
 }
+
+TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
+{
+    // Block lengths around the group size of four, and long ones; each block continues
+    // where the one before ended, so groups start at every position of the history.
+    const int lengths[] { 0, 1, 3, 4, 5, 7, 8, 13, 100, 511, 4096 };
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+    std::vector<float> left (4096), right (4096);
+
+    for (const auto path : availablePaths())
+    {
+        for (const int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << channels << " channels");
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ReferenceOversampler reference;
+
+            for (int round = 0; round < 40; ++round)
+            {
+                for (const int length : lengths)
+                {
+                    float expected = 0.0f;
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        left[(size_t) i] = sample (random);
+                        right[(size_t) i] = sample (random);
+                        expected = std::max (expected, reference.step (left[(size_t) i], right[(size_t) i], channels));
+                    }
+
+                    const float actual = oversampler.stepBlock (left.data(), channels > 1 ? right.data() : nullptr, length, channels);
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "round " << round << ", length " << length;
+                    ASSERT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+                }
+            }
+
+            // The history after the blocks is the reference's: single steps still agree.
+            for (int i = 0; i < 200; ++i)
+            {
+                const float l = sample (random), r = sample (random);
+                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
+            }
+        }
+    }
+}
