@@ -678,3 +678,55 @@ TEST (LevelAnalyzer, BadRatesAndChannelCountsDoNoHarm)
     EXPECT_EQ (r.channels, 2);
     EXPECT_NEAR (r.rms, 20.0f * std::log10 (0.25f), 1e-4f);
 }
+
+TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
+{
+    // Sub-blocks of 100 ms: a level in dB, digital silence (zero), or a level whose last
+    // 200 frames are digital silence (endsSilent).
+    constexpr double zero = 1.0;
+    constexpr double endsSilent = 2.0;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<double> subBlocks;
+        float noise;
+    };
+
+    const Case cases[] {
+        { "the quietest of five sounding sub-blocks", { -30, -30, -30, -30, -30, -50, -50, -50, -50, -50, -30 }, -50.0f },
+        { "a window is as loud as its loudest sub-block", { -30, -30, -30, -30, -30, -60, -60, -40, -60, -60, -30 }, -40.0f },
+        // After a sub-block that ends in digital silence the next counts as silent too, so
+        // the window of -70 and four -50 is not a full one and the full ones win.
+        { "a silent run at the end marks the next sub-block", { -30, -30, -30, -30, -30, endsSilent, -70, -50, -50, -50, -50, -30 }, -30.0f },
+        // Without full windows, windows with two to four sounding sub-blocks count; one is not enough.
+        { "partial windows need two sounding sub-blocks", { -20, -20, -40, zero, zero, zero, zero }, -20.0f },
+        { "nothing but silence and one sub-block", { -20, zero, zero, zero, zero, zero }, -100.0f },
+        { "shorter than half a second", { -30, -30, -30, -30 }, -100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Signal s;
+        s.channels = 1;
+
+        for (const double level : c.subBlocks)
+        {
+            const auto amplitude = (float) std::pow (10.0, (level == zero || level == endsSilent ? -40.0 : level) / 20.0);
+
+            for (int i = 0; i < subBlock; ++i)
+            {
+                const bool silent = level == zero || (level == endsSilent && i >= subBlock - 200);
+                s.append (silent ? 0.0f : (i % 2 == 0 ? amplitude : -amplitude), 0.0f);
+            }
+        }
+
+        LevelAnalyzer analyzer;
+        analyzer.useGivenTruePeak = true;
+        const auto r = measure (s, analyzer);
+        ASSERT_FALSE (r.noiseGated);
+        EXPECT_NEAR (r.noise, c.noise, 0.01f);
+        EXPECT_NEAR (r.noise, expectedNoise (s), 1e-4);
+    }
+}
