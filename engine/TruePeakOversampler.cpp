@@ -1,5 +1,6 @@
 #include "engine/TruePeakOversampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,24 +82,75 @@ namespace
         return result;
     }
 
-    // Frames per group in stepBlock.
-    constexpr int groupFrames = 4;
-
-    /*  One group of consecutive frames, filtered side by side: lines[c] holds channel c's
-        47 older samples followed by the group's new ones. Returns the largest |y| over
-        the group's frames, channels and phases.
+    /*  Consecutive frames of one channel side by side, one frame per lane: line holds the
+        channel's 47 older samples followed by the new ones, and lane j is new frame
+        firstFrame + j. At tap k the lanes meet the contiguous samples k steps older, so
+        every tap takes one plain load of samples; splats holds each coefficient repeated
+        across a vector ([tap][phase][8]). Each lane of each phase sums its products in
+        tap order, as filterPeak does. Returns the largest |y| over the lanes and phases.
     */
-    template <typename Vector, int frames, int channels>
-    __attribute__ ((always_inline)) inline float groupPeak (const float* coefficients, const float* const* lines, int firstFrame) noexcept
+    template <typename Vector>
+    __attribute__ ((always_inline)) inline float framesPeak (const float* splats, const float* line, int firstFrame) noexcept
     {
-        const float* newest[(size_t) (frames * channels)];
+        constexpr int phases = TruePeakOversampler::phases;
+        constexpr int width = 8;   // floats per splat
+        const float* newest = line + TruePeakOversampler::taps - 1 + firstFrame;
 
-        for (int f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c)
-                newest[f * channels + c] = lines[c] + TruePeakOversampler::taps - 1 + firstFrame + f;
+        Vector samples, coefficient, sums[phases];
+        std::memcpy (&samples, newest, sizeof (samples));
 
-        return filterPeak<Vector, frames * channels> (coefficients, newest);
+        for (int p = 0; p < phases; ++p)
+        {
+            std::memcpy (&coefficient, splats + p * width, sizeof (coefficient));
+            sums[p] = coefficient * samples;
+        }
+
+#pragma GCC unroll 1
+        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+        {
+            std::memcpy (&samples, newest - k, sizeof (samples));
+
+            for (int p = 0; p < phases; ++p)
+            {
+                std::memcpy (&coefficient, splats + (k * phases + p) * width, sizeof (coefficient));
+                sums[p] = sums[p] + coefficient * samples;
+            }
+        }
+
+        Vector best {};
+
+        for (int p = 0; p < phases; ++p)
+            keepLarger (best, sums[p]);
+
+        float result = 0.0f;
+
+        for (int i = 0; i < (int) (sizeof (Vector) / sizeof (float)); ++i)
+            result = best[i] > result ? best[i] : result;
+
+        return result;
     }
+
+    template <typename Vector>
+    __attribute__ ((always_inline)) inline float chunkPeak (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
+        float result = 0.0f;
+
+        for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        {
+            for (int f = 0; f < frames; f += lanes)
+            {
+                const float peak = framesPeak<Vector> (splats, lines[c], f);
+                result = peak > result ? peak : result;
+            }
+        }
+
+        return result;
+    }
+
+    // stepBlock works in chunks whose length is a multiple of every path's lane count.
+    constexpr int chunkAlignment = 8;
+    constexpr int chunkFrames = 256;
 
     float larger (float a, float b) noexcept { return a > b ? a : b; }
 
@@ -108,28 +160,9 @@ namespace
                       : filterPeak<Quad, 1> (coefficients, newest);
     }
 
-    // SSE registers hold four phases: two frames of stereo at a time (eight sums) keep
-    // the accumulators within the sixteen registers.
-    float groupBaseline (const float* coefficients, const float* const* lines, bool stereo) noexcept
+    float chunkBaseline (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
     {
-        constexpr int older = TruePeakOversampler::taps - 1;
-        float result = 0.0f;
-
-        for (int f = 0; f < groupFrames; f += 2)
-        {
-            if (stereo)
-            {
-                const float* newest[4] { lines[0] + older + f, lines[1] + older + f, lines[0] + older + f + 1, lines[1] + older + f + 1 };
-                result = larger (result, filterPeak<Quad, 4> (coefficients, newest));
-            }
-            else
-            {
-                const float* newest[2] { lines[0] + older + f, lines[0] + older + f + 1 };
-                result = larger (result, filterPeak<Quad, 2> (coefficients, newest));
-            }
-        }
-
-        return result;
+        return chunkPeak<Quad> (splats, lines, frames, stereo);
     }
 
 #if LECTOMAT_OVERSAMPLER_AVX2
@@ -140,10 +173,9 @@ namespace
                       : filterPeak<Octet, 1> (coefficients, newest);
     }
 
-    __attribute__ ((target ("avx2"))) float groupAvx2 (const float* coefficients, const float* const* lines, bool stereo) noexcept
+    __attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
     {
-        return stereo ? groupPeak<Octet, 4, 2> (coefficients, lines, 0)
-                      : groupPeak<Octet, 4, 1> (coefficients, lines, 0);
+        return chunkPeak<Octet> (splats, lines, frames, stereo);
     }
 #endif
 }
@@ -183,6 +215,11 @@ void TruePeakOversampler::designFilter() noexcept
         for (int k = 0; k < taps; ++k)
             coefficients[k][p] /= sum;
     }
+
+    for (int k = 0; k < taps; ++k)
+        for (int p = 0; p < phases; ++p)
+            for (auto& value : splats[k][p])
+                value = coefficients[k][p];
 }
 
 void TruePeakOversampler::reset() noexcept
@@ -230,39 +267,45 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
     float result = 0.0f;
     int done = 0;
 
-    for (; done + groupFrames <= frames; done += groupFrames)
+    while (frames - done >= chunkAlignment)
     {
-        // Each channel's 47 most recent samples lie at position + 1 onwards, oldest first.
-        float lines[2][taps - 1 + groupFrames] {};
+        const int count = std::min (chunkFrames, (frames - done) / chunkAlignment * chunkAlignment);
+
+        // Each channel's 47 most recent samples (at position + 1 onwards, oldest first),
+        // then the chunk's new ones, in one line.
+        float lines[2][taps - 1 + chunkFrames];
 
         for (int c = 0; c < channelCount; ++c)
         {
             std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
-            std::memcpy (lines[c] + taps - 1, input[c] + done, groupFrames * sizeof (float));
+            std::memcpy (lines[c] + taps - 1, input[c] + done, (size_t) count * sizeof (float));
         }
 
-        const float* const linePointers[2] { lines[0], lines[1] };
-        const float* c = &coefficients[0][0];
+        const float* const linePointers[2] { lines[0], lines[stereo ? 1 : 0] };
+        const float* c = &splats[0][0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-        const float group = codePath == CodePath::avx2 ? groupAvx2 (c, linePointers, stereo)
-                                                       : groupBaseline (c, linePointers, stereo);
+        const float chunk = codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, count, stereo)
+                                                       : chunkBaseline (c, linePointers, count, stereo);
 #else
-        const float group = groupBaseline (c, linePointers, stereo);
+        const float chunk = chunkBaseline (c, linePointers, count, stereo);
 #endif
-        result = larger (result, group);
+        result = larger (result, chunk);
 
-        for (int f = 0; f < groupFrames; ++f)
+        // The history as count steps would leave it: only the last 48 samples remain.
+        for (int i = std::max (0, count - taps); i < count; ++i)
         {
+            const int at = (position + i) % taps;
+
             for (int ch = 0; ch < channelCount; ++ch)
             {
-                history[ch][position] = input[ch][done + f];
-                history[ch][position + taps] = input[ch][done + f];
+                history[ch][at] = input[ch][done + i];
+                history[ch][at + taps] = input[ch][done + i];
             }
-
-            if (++position == taps)
-                position = 0;
         }
+
+        position = (position + count) % taps;
+        done += count;
     }
 
     maximum = larger (maximum, result);

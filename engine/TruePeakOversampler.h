@@ -61,6 +61,10 @@ private:
     // phase still sums its own products in tap order, which keeps the result exact.
     alignas (32) float coefficients[taps][phases];
 
+    // The same coefficients, each repeated across a vector, for stepBlock, which puts
+    // consecutive frames side by side instead of phases.
+    alignas (32) float splats[taps][phases][8];
+
     // Each channel's last 48 samples, kept twice (at position and position + 48) so the
     // newest 48 always lie side by side.
     alignas (32) float history[2][2 * taps];

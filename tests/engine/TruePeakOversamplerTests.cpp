@@ -251,9 +251,9 @@ TEST (TruePeakOversampler, MaximumNeverFallsAndResetClearsEverything)
 
 TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
 {
-    // Block lengths around the group size of four, and long ones; each block continues
+    // Block lengths around the groups of eight and the chunks of 256, and long ones; each block continues
     // where the one before ended, so groups start at every position of the history.
-    const int lengths[] { 0, 1, 3, 4, 5, 7, 8, 13, 100, 511, 4096 };
+    const int lengths[] { 0, 1, 7, 8, 9, 16, 23, 47, 48, 49, 100, 255, 256, 257, 263, 4096 };
     std::mt19937 random (77);
     std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
     std::vector<float> left (4096), right (4096);
