@@ -71,15 +71,17 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize (oversampler.stepBlock (left.data(), right.data(), frames, channels));
 
+        // One iteration is one block: the time per frame is the reported time / frames.
         state.SetItemsProcessed ((int64_t) state.iterations() * frames);
-        state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["frames"] = frames;
     }
 
     void stereoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 2); }
     void stereoAvx2 (benchmark::State& state) { stepFrames (state, Path::avx2, 2); }
     void monoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 1); }
     void monoAvx2 (benchmark::State& state) { stepFrames (state, Path::avx2, 1); }
+    // The path a new oversampler picks on this CPU, under the name bench/compare looks for.
+    void stereoDispatched (benchmark::State& state) { stepFrames (state, TruePeakOversampler().getCodePath(), 2); }
     void stereoBlockBaseline (benchmark::State& state) { blockFrames (state, Path::baseline, 2); }
     void stereoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 2); }
     void monoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 1); }
@@ -89,6 +91,7 @@ BENCHMARK (stereoBaseline)->Name ("TruePeakOversampler/stereo/baseline");
 BENCHMARK (stereoAvx2)->Name ("TruePeakOversampler/stereo/avx2");
 BENCHMARK (monoBaseline)->Name ("TruePeakOversampler/mono/baseline");
 BENCHMARK (monoAvx2)->Name ("TruePeakOversampler/mono/avx2");
+BENCHMARK (stereoDispatched)->Name ("OversamplerStereo");
 BENCHMARK (stereoBlockBaseline)->Name ("TruePeakOversampler/stereo/block512/baseline");
 BENCHMARK (stereoBlockAvx2)->Name ("TruePeakOversampler/stereo/block512/avx2");
 BENCHMARK (monoBlockAvx2)->Name ("TruePeakOversampler/mono/block512/avx2");
