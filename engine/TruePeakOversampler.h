@@ -18,8 +18,8 @@ public:
     /** The code paths of `step`; each gives the same bits. */
     enum class CodePath
     {
-        baseline,   // the x86-64 baseline (SSE2), also used elsewhere
-        avx2        // 256-bit vectors, chosen at run time when the CPU has AVX2
+        baseline, // the x86-64 baseline (SSE2), also used elsewhere
+        avx2      // 256-bit vectors, chosen at run time when the CPU has AVX2
     };
 
     /** Designs the filter, picks the fastest code path this CPU supports, then resets. [any thread] */

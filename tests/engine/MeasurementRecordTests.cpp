@@ -8,34 +8,34 @@
 
 namespace
 {
-    juce::String base64Of (const void* data, size_t bytes)
-    {
-        return juce::Base64::toBase64 (data, bytes);
-    }
-
-    juce::String base64OfFloats (int count, float first)
-    {
-        std::vector<float> values ((size_t) count);
-
-        for (int i = 0; i < count; ++i)
-            values[(size_t) i] = first + (float) i;
-
-        return base64Of (values.data(), values.size() * sizeof (float));
-    }
-
-    int indexOf (const char* name)
-    {
-        for (size_t i = 0; i < resultValueNames.size(); ++i)
-            if (std::strcmp (resultValueNames[i], name) == 0)
-                return (int) i;
-
-        return -1;
-    }
+juce::String base64Of (const void* data, size_t bytes)
+{
+    return juce::Base64::toBase64 (data, bytes);
 }
+
+juce::String base64OfFloats (int count, float first)
+{
+    std::vector<float> values ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        values[(size_t) i] = first + (float) i;
+
+    return base64Of (values.data(), values.size() * sizeof (float));
+}
+
+int indexOf (const char* name)
+{
+    for (size_t i = 0; i < resultValueNames.size(); ++i)
+        if (std::strcmp (resultValueNames[i], name) == 0)
+            return (int) i;
+
+    return -1;
+}
+} // namespace
 
 TEST (MeasurementRecord, DefaultRecordGivesTheSentinelValues)
 {
-    const ResultValues expected { 0, 0, 0, 0, -100, -100, -100, -100, -1, -1, 0, 0, 0, 0, 0, 0, 0, -1 };
+    const ResultValues expected {0, 0, 0, 0, -100, -100, -100, -100, -1, -1, 0, 0, 0, 0, 0, 0, 0, -1};
     EXPECT_EQ (toValues (MeasurementRecord {}), expected);
 }
 
@@ -49,24 +49,60 @@ TEST (MeasurementRecord, EachFieldLandsUnderItsName)
     };
 
     const Case cases[] {
-        { "kind", [] (auto& r) { r.kind = 2; }, 2.0f },
-        { "finished", [] (auto& r) { r.finished = true; }, 1.0f },
-        { "pass", [] (auto& r) { r.pass = 41; }, 41.0f },
-        { "seconds", [] (auto& r) { r.seconds = 12.5f; }, 12.5f },
-        { "rms", [] (auto& r) { r.rms = -19.25f; }, -19.25f },
-        { "peak", [] (auto& r) { r.peak = -3.5f; }, -3.5f },
-        { "truePeak", [] (auto& r) { r.truePeak = -2.75f; }, -2.75f },
-        { "noise", [] (auto& r) { r.noise = -64.5f; }, -64.5f },
-        { "head", [] (auto& r) { r.head = 1.5f; }, 1.5f },
-        { "tail", [] (auto& r) { r.tail = 30.0f; }, 30.0f },
-        { "headSilent", [] (auto& r) { r.headSilent = true; }, 1.0f },
-        { "tailSilent", [] (auto& r) { r.tailSilent = true; }, 1.0f },
-        { "gapSilence", [] (auto& r) { r.gapSilence = 0.26f; }, 0.26f },
-        { "noiseGated", [] (auto& r) { r.noiseGated = true; }, 1.0f },
-        { "channels", [] (auto& r) { r.channels = 2; }, 2.0f },
-        { "sameChannels", [] (auto& r) { r.sameChannels = true; }, 1.0f },
-        { "sampleRate", [] (auto& r) { r.sampleRate = 44100.0f; }, 44100.0f },
-        { "startSeconds", [] (auto& r) { r.startSeconds = 93.0f; }, 93.0f },
+        {"kind", [] (auto& r)
+         { r.kind = 2; },
+         2.0f},
+        {"finished", [] (auto& r)
+         { r.finished = true; },
+         1.0f},
+        {"pass", [] (auto& r)
+         { r.pass = 41; },
+         41.0f},
+        {"seconds", [] (auto& r)
+         { r.seconds = 12.5f; },
+         12.5f},
+        {"rms", [] (auto& r)
+         { r.rms = -19.25f; },
+         -19.25f},
+        {"peak", [] (auto& r)
+         { r.peak = -3.5f; },
+         -3.5f},
+        {"truePeak", [] (auto& r)
+         { r.truePeak = -2.75f; },
+         -2.75f},
+        {"noise", [] (auto& r)
+         { r.noise = -64.5f; },
+         -64.5f},
+        {"head", [] (auto& r)
+         { r.head = 1.5f; },
+         1.5f},
+        {"tail", [] (auto& r)
+         { r.tail = 30.0f; },
+         30.0f},
+        {"headSilent", [] (auto& r)
+         { r.headSilent = true; },
+         1.0f},
+        {"tailSilent", [] (auto& r)
+         { r.tailSilent = true; },
+         1.0f},
+        {"gapSilence", [] (auto& r)
+         { r.gapSilence = 0.26f; },
+         0.26f},
+        {"noiseGated", [] (auto& r)
+         { r.noiseGated = true; },
+         1.0f},
+        {"channels", [] (auto& r)
+         { r.channels = 2; },
+         2.0f},
+        {"sameChannels", [] (auto& r)
+         { r.sameChannels = true; },
+         1.0f},
+        {"sampleRate", [] (auto& r)
+         { r.sampleRate = 44100.0f; },
+         44100.0f},
+        {"startSeconds", [] (auto& r)
+         { r.startSeconds = 93.0f; },
+         93.0f},
     };
 
     ASSERT_EQ (std::size (cases), resultValueNames.size());
@@ -76,7 +112,7 @@ TEST (MeasurementRecord, EachFieldLandsUnderItsName)
     {
         const auto& c = cases[i];
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (indexOf (c.name), (int) i);   // the names in their fixed order
+        EXPECT_EQ (indexOf (c.name), (int) i); // the names in their fixed order
 
         MeasurementRecord record;
         c.set (record);
@@ -146,22 +182,22 @@ TEST (MeasurementRecord, DecodeFloatArray)
     {
         const char* name;
         juce::String text;
-        int expected1024, expected64;   // counts for the two forms
+        int expected1024, expected64; // counts for the two forms
     };
 
-    const char tenBytes[10] { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    const char tenBytes[10] {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const auto valid = base64OfFloats (8, 1.0f);
 
     const Case cases[] {
-        { "4100 floats", base64OfFloats (4100, 1.0f), 1024, 64 },
-        { "100 floats", base64OfFloats (100, 1.0f), 100, 64 },
-        { "10 bytes", base64Of (tenBytes, sizeof (tenBytes)), 2, 2 },
-        { "3 bytes", base64Of (tenBytes, 3), 0, 0 },
-        { "empty", {}, 0, 0 },
-        { "a character outside the alphabet", valid.substring (0, 8) + "*" + valid.substring (9), 0, 0 },
-        { "a space", valid.substring (0, 4) + " " + valid.substring (4), 0, 0 },
-        { "cut short", valid.dropLastCharacters (1), 0, 0 },
-        { "padding too early", "A===", 0, 0 },
+        {"4100 floats", base64OfFloats (4100, 1.0f), 1024, 64},
+        {"100 floats", base64OfFloats (100, 1.0f), 100, 64},
+        {"10 bytes", base64Of (tenBytes, sizeof (tenBytes)), 2, 2},
+        {"3 bytes", base64Of (tenBytes, 3), 0, 0},
+        {"empty", {}, 0, 0},
+        {"a character outside the alphabet", valid.substring (0, 8) + "*" + valid.substring (9), 0, 0},
+        {"a space", valid.substring (0, 4) + " " + valid.substring (4), 0, 0},
+        {"cut short", valid.dropLastCharacters (1), 0, 0},
+        {"padding too early", "A===", 0, 0},
     };
 
     for (const auto& c : cases)
@@ -193,7 +229,7 @@ TEST (MeasurementRecord, DecodedValuesAreTheEncodedFloats)
 
     // Ten bytes: the two whole little-endian floats at the front.
     unsigned char bytes[10] {};
-    const float two[2] { 0.25f, -3.0e-5f };
+    const float two[2] {0.25f, -3.0e-5f};
     std::memcpy (bytes, two, sizeof (two));
     bytes[8] = 0xff;
     bytes[9] = 0x7f;
