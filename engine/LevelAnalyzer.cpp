@@ -94,6 +94,14 @@ void LevelAnalyzer::reset() noexcept
 
 void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 {
+    stepFrame (left, right, channelCount);
+
+    if (! useGivenTruePeak)
+        oversampler.step (left, right, channels);
+}
+
+void LevelAnalyzer::stepFrame (float left, float right, int channelCount) noexcept
+{
     const bool stereo = channelCount > 1;
     const double power = stereo ? ((double) left * left + (double) right * right) * 0.5
                                 : (double) left * left;
@@ -105,9 +113,6 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (stereo && std::abs (left - right) > 0.0f)
         channelsDiffer = true;
-
-    if (!useGivenTruePeak)
-        oversampler.step (left, right, channels);
 
     samplePeak = std::max (samplePeak, magnitude);
     blockPower += power;
@@ -126,6 +131,23 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (++blockFill >= blockLength)
         closeBlock();
+}
+
+void LevelAnalyzer::processBlock (const float* left, const float* right, int frames, int channelCount) noexcept
+{
+    if (frames <= 0)
+        return;
+
+    if (channelCount <= 1)
+        right = left;
+
+    for (int i = 0; i < frames; ++i)
+        stepFrame (left[i], right[i], channelCount);
+
+    // The oversampler depends on nothing else the frame step touches, so it takes the
+    // whole block afterwards with the same outcome, and much faster.
+    if (! useGivenTruePeak)
+        oversampler.stepBlock (left, right, frames, channels);
 }
 
 void LevelAnalyzer::stepNoiseFloor (double power) noexcept

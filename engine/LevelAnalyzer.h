@@ -31,6 +31,11 @@ public:
     /** Feeds one frame; channels is 1 or 2 (more counts as 2), with 1 the right value is ignored. [audio thread] */
     void process (float left, float right, int channels) noexcept;
 
+    /** Feeds frames one after another, exactly as that many process calls would, but runs
+        the true peak over the whole block at once, which is much faster. [audio thread]
+    */
+    void processBlock (const float* left, const float* right, int frames, int channels) noexcept;
+
     /** The measurement of everything fed since the last reset; leaves kind, finished, pass,
         audioSuite and startSeconds for the caller. Changes nothing, so it may be called
         again later in the same take. [audio thread]
@@ -103,6 +108,7 @@ private:
     int64_t columnLength = 4800;
     int64_t lastOverSample = -1; // last frame above -3 dBFS; -1 = none
 
+    void stepFrame (float left, float right, int channels) noexcept;
     void stepNoiseFloor (double power) noexcept;
     void closeSubBlock() noexcept;
     void judgeWindow() noexcept;

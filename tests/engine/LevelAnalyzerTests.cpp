@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -726,5 +727,44 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
         ASSERT_FALSE (r.noiseGated);
         EXPECT_NEAR (r.noise, c.noise, 0.01f);
         EXPECT_NEAR (r.noise, expectedNoise (s), 1e-4);
+    }
+}
+
+TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
+{
+    for (const int channels : {1, 2})
+    {
+        const Chapter chapter (channels, false);
+        const auto& s = chapter.signal;
+
+        LevelAnalyzer frames, blocks;
+        frames.prepare (48000.0);
+        blocks.prepare (48000.0);
+
+        for (size_t i = 0; i < s.size(); ++i)
+            frames.process (s.left[i], s.right[i], channels);
+
+        // Uneven block sizes cross every internal chunk boundary.
+        const int sizes[] {1, 7, 512, 255, 4096, 33};
+        size_t done = 0;
+
+        for (int k = 0; done < s.size(); ++k)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) sizes[k % 6], s.size() - done);
+            blocks.processBlock (s.left.data() + done, s.right.data() + done, n, channels);
+            done += (size_t) n;
+        }
+
+        EXPECT_EQ (toValues (blocks.finish()), toValues (frames.finish())) << channels << " channels";
+        const auto& a = blocks.getMap();
+        const auto& b = frames.getMap();
+        ASSERT_EQ (a.columns, b.columns);
+        EXPECT_EQ (a.binSeconds, b.binSeconds);
+        EXPECT_EQ (std::memcmp (a.power, b.power, sizeof (a.power)), 0);
+        EXPECT_EQ (std::memcmp (a.peak, b.peak, sizeof (a.peak)), 0);
+        EXPECT_EQ (a.eventsKept, b.eventsKept);
+        EXPECT_EQ (a.eventsTotal, b.eventsTotal);
+        EXPECT_EQ (std::memcmp (a.eventSeconds, b.eventSeconds, sizeof (a.eventSeconds)), 0);
+        EXPECT_EQ (std::memcmp (a.eventPeak, b.eventPeak, sizeof (a.eventPeak)), 0);
     }
 }
