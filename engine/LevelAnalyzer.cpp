@@ -337,41 +337,74 @@ void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
     const double threshold = std::pow (10.0, (double) std::max (record.rms - 30.0f, record.noise + 10.0f) / 10.0);
     constexpr float noVoiceFound = 30.0f; // the whole kept edge is room tone
 
+    // This runs on every live update, so the search over the kept edges is kept lean: the
+    // first block above the threshold is found first, and the digitally silent blocks
+    // before it are counted only once it is known.
+    const auto firstAbove = [threshold] (const float* blocks, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if ((double) blocks[i] > threshold)
+                return i;
+
+        return -1;
+    };
+
+    const auto silentIn = [] (const float* blocks, int count)
+    {
+        int silent = 0;
+
+        for (int i = 0; i < count; ++i)
+            silent += blocks[i] < silencePower ? 1 : 0;
+
+        return silent;
+    };
+
     // Mostly digital silence: at least half of the blocks before the voice.
     const auto mostlySilent = [] (int silent, int blocks)
     { return blocks > 0 && 2 * silent >= blocks; };
 
     record.head = headCount >= edgeBlocks ? noVoiceFound : -1.0f;
-    int silent = 0;
 
-    for (int i = 0; i < headCount; ++i)
+    if (const int i = firstAbove (headBlocks, headCount); i >= 0)
     {
-        if (headBlocks[i] > threshold)
-        {
-            record.head = (float) (i * blockSeconds);
-            record.headSilent = mostlySilent (silent, i);
-            break;
-        }
-
-        if (headBlocks[i] < silencePower)
-            ++silent;
+        record.head = (float) (i * blockSeconds);
+        record.headSilent = mostlySilent (silentIn (headBlocks, i), i);
     }
 
+    // The tail ring, newest first, is two stretches read backwards: just before
+    // tailPosition down to 0, then from the end of the array down.
     record.tail = tailCount >= edgeBlocks ? noVoiceFound : -1.0f;
-    silent = 0;
 
-    for (int i = 0; i < tailCount; ++i)
+    const int newer = std::min (tailPosition, tailCount);
+    const int older = tailCount - newer;
+
+    const auto lastAbove = [threshold] (const float* blocks, int count)
     {
-        const float block = tailBlocks[(tailPosition - 1 - i + edgeBlocks) % edgeBlocks];
+        for (int i = count - 1; i >= 0; --i)
+            if ((double) blocks[i] > threshold)
+                return i;
 
-        if (block > threshold)
-        {
-            record.tail = (float) ((double) blockFill / sampleRate + i * blockSeconds);
-            record.tailSilent = mostlySilent (silent, i);
-            break;
-        }
+        return -1;
+    };
 
-        if (block < silencePower)
-            ++silent;
+    int found = -1;
+    int silent = 0;
+
+    if (const int j = lastAbove (tailBlocks + tailPosition - newer, newer); j >= 0)
+    {
+        found = newer - 1 - j;
+        silent = silentIn (tailBlocks + tailPosition - newer + j + 1, found);
+    }
+    else if (const int k = lastAbove (tailBlocks + edgeBlocks - older, older); k >= 0)
+    {
+        found = newer + older - 1 - k;
+        silent = silentIn (tailBlocks + tailPosition - newer, newer)
+               + silentIn (tailBlocks + edgeBlocks - older + k + 1, older - 1 - k);
+    }
+
+    if (found >= 0)
+    {
+        record.tail = (float) ((double) blockFill / sampleRate + found * blockSeconds);
+        record.tailSilent = mostlySilent (silent, found);
     }
 }
