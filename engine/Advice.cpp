@@ -51,8 +51,6 @@ int AdviceResult::countFailed() const noexcept
 
 namespace
 {
-    const char* const reviewersListen = " ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
-
     juce::String summaryFor (const MeasurementRecord& measurement, const FileResult* file, bool anyFix)
     {
         if (isPart (file))
@@ -69,14 +67,14 @@ namespace
                 return "Fix it in the project, export again, and drop the new file in.";
 
             if (file->type == FileType::mp3)
-                return juce::String ("Ready to upload.") + reviewersListen;
+                return "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
 
-            return juce::String ("Level, peaks and noise pass.") + reviewersListen;
+            return "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
         }
 
         if (measurement.kind == 2)
-            return anyFix ? juce::String ("Then export again, with this plugin still last.")
-                          : juce::String ("Export as MP3: 192 kbps or higher, CBR, 44.1 kHz.") + reviewersListen;
+            return anyFix ? "Then export again, with this plugin still last."
+                          : "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
 
         return "From playback: only what you played. Export the whole chapter for the full check.";
     }
