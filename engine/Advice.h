@@ -8,18 +8,18 @@
 /** The kind of an advice item. */
 namespace AdviceKind
 {
-    constexpr int fix = 0;      // ACX rejects it or the user must change it; numbered in the list
-    constexpr int pass = 1;     // a check passes, nothing to do; drawn with a check mark
-    constexpr int caution = 2;  // passes but deserves attention; drawn with "!"
-}
+constexpr int fix = 0;     // ACX rejects it or the user must change it; numbered in the list
+constexpr int pass = 1;    // a check passes, nothing to do; drawn with a check mark
+constexpr int caution = 2; // passes but deserves attention; drawn with "!"
+} // namespace AdviceKind
 
 /** One fix or note of the advice. */
 struct AdviceItem
 {
     int kind = AdviceKind::fix;
     juce::String title;
-    juce::StringArray lines;            // one entry a paragraph
-    juce::StringArray companionSteps;   // the same fix as Q-7 settings; empty when none
+    juce::StringArray lines;          // one entry a paragraph
+    juce::StringArray companionSteps; // the same fix as Q-7 settings; empty when none
 };
 
 /** The verdict on one measurement: seven ACX checks, six further flags, the ordered
@@ -37,13 +37,13 @@ struct AdviceResult
         bool passes = false;
     };
 
-    Check level;            // average level within -23 to -18 dB
-    Check peaks;            // sample peak at -3 dB or lower, or just over
-    Check noise;            // noise floor at -60 dB or lower
-    Check headRoomTone;     // room tone at the start at most 5 s
-    Check tailRoomTone;     // room tone at the end at most 5 s
-    Check length;           // at most 7200 s
-    Check mp3Settings;      // MP3 bit rate, constant bit rate and 44.1 kHz
+    Check level;        // average level within -23 to -18 dB
+    Check peaks;        // sample peak at -3 dB or lower, or just over
+    Check noise;        // noise floor at -60 dB or lower
+    Check headRoomTone; // room tone at the start at most 5 s
+    Check tailRoomTone; // room tone at the end at most 5 s
+    Check length;       // at most 7200 s
+    Check mp3Settings;  // MP3 bit rate, constant bit rate and 44.1 kHz
 
     bool truePeakRisk = false;
     bool soundsEdited = false;

@@ -10,24 +10,23 @@ using namespace AdviceExpectations;
 
 namespace
 {
-    const std::string silenceSummary = "Nothing to measure: it was silent. Is this plugin on the output your chapter plays through?";
+const std::string silenceSummary = "Nothing to measure: it was silent. Is this plugin on the output your chapter plays through?";
 
-    void expectNoCheckApplies (const AdviceResult& r)
+void expectNoCheckApplies (const AdviceResult& r)
+{
+    for (const auto* check : {&r.level, &r.peaks, &r.noise, &r.headRoomTone, &r.tailRoomTone, &r.length, &r.mp3Settings})
     {
-        for (const auto* check : { &r.level, &r.peaks, &r.noise, &r.headRoomTone, &r.tailRoomTone, &r.length, &r.mp3Settings })
-        {
-            EXPECT_FALSE (check->applies);
-            EXPECT_FALSE (check->passes);
-        }
-
-        EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver
-                      || r.shortHeadRoomTone || r.shortTailRoomTone);
+        EXPECT_FALSE (check->applies);
+        EXPECT_FALSE (check->passes);
     }
+
+    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone || r.shortTailRoomTone);
 }
+} // namespace
 
 TEST (Advice, SilenceGivesOnlyTheSilenceSummary)
 {
-    for (float rms : { -100.0f, -99.0f, std::numeric_limits<float>::quiet_NaN() })
+    for (float rms : {-100.0f, -99.0f, std::numeric_limits<float>::quiet_NaN()})
     {
         auto m = liveExport (rms, -1.0f, 0.0f, -20.0f);
         m.head = 0.0f;
@@ -35,7 +34,7 @@ TEST (Advice, SilenceGivesOnlyTheSilenceSummary)
         m.sampleRate = 48000.0f;
         const auto file = fileOf (FileType::mp3, m, 48000.0f);
 
-        for (const auto* f : { (const FileResult*) nullptr, &file })
+        for (const auto* f : {(const FileResult*) nullptr, &file})
         {
             const auto r = buildAdvice (m, nullptr, f);
             EXPECT_EQ (r.summary.toStdString(), silenceSummary) << rms;
@@ -61,20 +60,20 @@ TEST (Advice, ChecksJudgeFiguresRoundedToATenth)
     };
 
     const Case cases[] = {
-        { "L -23.0 passes", -23.0f, -10.0f, -65.0f, true, true, false, true },
-        { "L -18.0 passes", -18.0f, -10.0f, -65.0f, true, true, false, true },
-        { "rms -23.05 rounds to -23.1", -23.05f, -10.0f, -65.0f, false, true, false, true },
-        { "rms -17.96 rounds to -18.0", -17.96f, -10.0f, -65.0f, true, true, false, true },
-        { "rms -17.94 rounds to -17.9", -17.94f, -10.0f, -65.0f, false, true, false, true },
-        { "P -3.0 passes without justOver", -20.0f, -3.0f, -65.0f, true, true, false, true },
-        { "P -3.04 rounds to -3.0", -20.0f, -3.04f, -65.0f, true, true, false, true },
-        { "P -2.9 is just over", -20.0f, -2.9f, -65.0f, true, true, true, true },
-        { "P -2.7 is just over", -20.0f, -2.7f, -65.0f, true, true, true, true },
-        { "P -2.6 fails", -20.0f, -2.6f, -65.0f, true, false, false, true },
-        { "P -2.66 rounds to -2.7", -20.0f, -2.66f, -65.0f, true, true, true, true },
-        { "N -60.0 passes", -20.0f, -10.0f, -60.0f, true, true, false, true },
-        { "noise -59.96 rounds to -60.0", -20.0f, -10.0f, -59.96f, true, true, false, true },
-        { "noise -59.94 rounds to -59.9", -20.0f, -10.0f, -59.94f, true, true, false, false },
+        {"L -23.0 passes", -23.0f, -10.0f, -65.0f, true, true, false, true},
+        {"L -18.0 passes", -18.0f, -10.0f, -65.0f, true, true, false, true},
+        {"rms -23.05 rounds to -23.1", -23.05f, -10.0f, -65.0f, false, true, false, true},
+        {"rms -17.96 rounds to -18.0", -17.96f, -10.0f, -65.0f, true, true, false, true},
+        {"rms -17.94 rounds to -17.9", -17.94f, -10.0f, -65.0f, false, true, false, true},
+        {"P -3.0 passes without justOver", -20.0f, -3.0f, -65.0f, true, true, false, true},
+        {"P -3.04 rounds to -3.0", -20.0f, -3.04f, -65.0f, true, true, false, true},
+        {"P -2.9 is just over", -20.0f, -2.9f, -65.0f, true, true, true, true},
+        {"P -2.7 is just over", -20.0f, -2.7f, -65.0f, true, true, true, true},
+        {"P -2.6 fails", -20.0f, -2.6f, -65.0f, true, false, false, true},
+        {"P -2.66 rounds to -2.7", -20.0f, -2.66f, -65.0f, true, true, true, true},
+        {"N -60.0 passes", -20.0f, -10.0f, -60.0f, true, true, false, true},
+        {"noise -59.96 rounds to -60.0", -20.0f, -10.0f, -59.96f, true, true, false, true},
+        {"noise -59.94 rounds to -59.9", -20.0f, -10.0f, -59.94f, true, true, false, false},
     };
 
     for (const auto& c : cases)
@@ -128,26 +127,26 @@ TEST (Advice, SummaryFollowsTheSettingAndWhetherAnythingNeedsFixing)
     };
 
     const Case cases[] = {
-        { "part of a WAV, passing", passing, part (fileOf (FileType::wav, passing)), partSummary },
-        { "part of a WAV, failing", failing, part (fileOf (FileType::wav, failing)), partSummary },
-        { "part of an M4B", failing, part (fileOf (FileType::m4b, failing)), partSummary },
-        { "M4B with a fix", failing, fileOf (FileType::m4b, failing),
-          "The whole book, measured as one file. Fix it in the project, export again, and drop the new file in." },
-        { "M4B without a fix", passing, fileOf (FileType::m4b, passing),
-          "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for edits, mouth noises and a steady sound across chapters." },
-        { "MP3 with a fix", failing, mp3 (failing), "Fix it in the project, export again, and drop the new file in." },
-        { "WAV with a fix", failing, fileOf (FileType::wav, failing), "Fix it in the project, export again, and drop the new file in." },
-        { "MP3 without a fix", passing, mp3 (passing), "Ready to upload. " + reviewers },
-        { "WAV without a fix", passing, fileOf (FileType::wav, passing), "Level, peaks and noise pass. " + reviewers },
-        { "AIFF without a fix", passing, fileOf (FileType::aiff, passing), "Level, peaks and noise pass. " + reviewers },
-        { "FLAC without a fix", passing, fileOf (FileType::flac, passing), "Level, peaks and noise pass. " + reviewers },
-        { "M4A without a fix", passing, fileOf (FileType::m4a, passing), "Level, peaks and noise pass. " + reviewers },
-        { "other file without a fix", passing, fileOf (FileType::other, passing), "Level, peaks and noise pass. " + reviewers },
-        { "live export with a fix", failing, std::nullopt, "Then export again, with this plugin still last." },
-        { "live export without a fix", passing, std::nullopt,
-          "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. " + reviewers },
-        { "playback, passing", playback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check." },
-        { "playback, failing", failingPlayback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check." },
+        {"part of a WAV, passing", passing, part (fileOf (FileType::wav, passing)), partSummary},
+        {"part of a WAV, failing", failing, part (fileOf (FileType::wav, failing)), partSummary},
+        {"part of an M4B", failing, part (fileOf (FileType::m4b, failing)), partSummary},
+        {"M4B with a fix", failing, fileOf (FileType::m4b, failing),
+         "The whole book, measured as one file. Fix it in the project, export again, and drop the new file in."},
+        {"M4B without a fix", passing, fileOf (FileType::m4b, passing),
+         "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for edits, mouth noises and a steady sound across chapters."},
+        {"MP3 with a fix", failing, mp3 (failing), "Fix it in the project, export again, and drop the new file in."},
+        {"WAV with a fix", failing, fileOf (FileType::wav, failing), "Fix it in the project, export again, and drop the new file in."},
+        {"MP3 without a fix", passing, mp3 (passing), "Ready to upload. " + reviewers},
+        {"WAV without a fix", passing, fileOf (FileType::wav, passing), "Level, peaks and noise pass. " + reviewers},
+        {"AIFF without a fix", passing, fileOf (FileType::aiff, passing), "Level, peaks and noise pass. " + reviewers},
+        {"FLAC without a fix", passing, fileOf (FileType::flac, passing), "Level, peaks and noise pass. " + reviewers},
+        {"M4A without a fix", passing, fileOf (FileType::m4a, passing), "Level, peaks and noise pass. " + reviewers},
+        {"other file without a fix", passing, fileOf (FileType::other, passing), "Level, peaks and noise pass. " + reviewers},
+        {"live export with a fix", failing, std::nullopt, "Then export again, with this plugin still last."},
+        {"live export without a fix", passing, std::nullopt,
+         "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. " + reviewers},
+        {"playback, passing", playback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check."},
+        {"playback, failing", failingPlayback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check."},
     };
 
     for (const auto& c : cases)
@@ -199,11 +198,11 @@ TEST (Advice, CountFailedCountsChecksThatApplyAndFail)
     EXPECT_EQ (buildAdvice (bad, nullptr, &mp3).countFailed(), 7);
 
     AdviceResult r;
-    r.level = { false, false };
-    r.peaks = { true, false };
-    r.noise = { true, true };
-    r.length = { false, false };
-    r.mp3Settings = { true, false };
+    r.level = {false, false};
+    r.peaks = {true, false};
+    r.noise = {true, true};
+    r.length = {false, false};
+    r.mp3Settings = {true, false};
     EXPECT_EQ (r.countFailed(), 2);
 }
 
@@ -241,7 +240,7 @@ TEST (Advice, SameMeasurementGivesTheSameAdvice)
 {
     auto m = liveExport (-26.0f, -2.8f, -1.0f, -63.0f);
     m.tail = 7.5f;
-    const auto history = historyWithEvents ({ 12.0f, 30.5f });
+    const auto history = historyWithEvents ({12.0f, 30.5f});
     const auto file = fileOf (FileType::wav, m, 48000.0f);
 
     const auto first = buildAdvice (m, history.get(), &file);
