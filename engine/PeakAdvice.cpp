@@ -104,15 +104,11 @@ namespace
             item.title = "Peaks just over " + formatWholeDb (-3.0f) + figures;
 
         if (context.file != nullptr && context.file->type == FileType::mp3)
-        {
-            item.lines.add ("Typical after MP3 encoding, and ACX usually accepts it.");
-            item.lines.add ("To be safe, set your limiter " + limiterSetting() + " and export again.");
-        }
+            item.lines = twoLines ("Typical after MP3 encoding, and ACX usually accepts it.",
+                                   "To be safe, set your limiter " + limiterSetting() + " and export again.");
         else
-        {
-            item.lines.add ("ACX usually accepts this, but MP3 encoding can push peaks a little higher.");
-            item.lines.add ("To be safe, set your limiter " + limiterSetting() + ".");
-        }
+            item.lines = twoLines ("ACX usually accepts this, but MP3 encoding can push peaks a little higher.",
+                                   "To be safe, set your limiter " + limiterSetting() + ".");
 
         item.companionSteps = appendLines (context.loudnessSteps) ({"Its CEILING measures between samples, so MP3 encoding has less to push over."});
         return item;
