@@ -1,0 +1,101 @@
+#include "engine/AudioReaders.h"
+
+#include "engine/MediaFoundationReader.h"
+#include "engine/platform/FfmpegMp3Reader.h"
+#include "engine/platform/WavLength.h"
+
+namespace
+{
+    juce::OwnedArray<juce::AudioFormat> makeFormatList()
+    {
+        juce::OwnedArray<juce::AudioFormat> formats;
+        formats.add (new juce::WavAudioFormat());
+        formats.add (new juce::AiffAudioFormat());
+        formats.add (new juce::FlacAudioFormat());
+        formats.add (new juce::MP3AudioFormat());
+        return formats;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, const juce::File& file)
+    {
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! stream->openedOk())
+            return {};
+
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+        return reader;
+    }
+
+    int bytesPerFrame (const juce::AudioFormatReader& reader)
+    {
+        return (int) reader.numChannels * (int) reader.bitsPerSample / 8;
+    }
+
+    /** A WAV header may claim more data than the file holds: only the frames present count. */
+    void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame (reader));
+
+        if (present >= 0 && present < reader.lengthInSamples)
+            reader.lengthInSamples = present;
+    }
+
+    /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
+        header that claims more would otherwise be measured as hours of zeros.
+    */
+    void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        if (bytesPerFrame (reader) > 0)
+            reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame (reader));
+    }
+}
+
+const juce::OwnedArray<juce::AudioFormat>& audioFormatList()
+{
+    static const auto formats = makeFormatList();
+    return formats;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, bool allowMp3Fallback)
+{
+    if (file.hasFileExtension ("m4b;m4a"))
+    {
+        auto reader = std::make_unique<Lectomat::MediaFoundation::Reader>();
+
+        if (reader->open (file))
+            return reader;
+
+        return {};
+    }
+
+    if (file.hasFileExtension ("mp3"))
+    {
+        if (auto reader = Lectomat::Platform::FfmpegMp3Reader::create (file))
+            return reader;
+
+        if (! allowMp3Fallback)
+            return {};
+
+        juce::MP3AudioFormat fallback;
+        return readWith (fallback, file);
+    }
+
+    for (auto* format : audioFormatList())
+    {
+        if (! format->canHandleFile (file))
+            continue;
+
+        if (auto reader = readWith (*format, file))
+        {
+            if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+                clampWavLength (*reader, file);
+            else if (dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+                boundPcmLength (*reader, file);
+
+            return reader;
+        }
+    }
+
+    return {};
+}
