@@ -11,29 +11,6 @@ namespace
     constexpr float noVoiceFound = 30.0f; // what the analyzer reports for an end without voice
     constexpr float maxSeconds = 7200.0f;
 
-    juce::String fileTypeName (FileType type)
-    {
-        switch (type)
-        {
-            case FileType::wav:
-                return "WAV";
-            case FileType::aiff:
-                return "AIFF";
-            case FileType::flac:
-                return "FLAC";
-            case FileType::mp3:
-                return "MP3";
-            case FileType::m4b:
-                return "M4B";
-            case FileType::m4a:
-                return "M4A";
-            case FileType::none:
-            case FileType::other:
-            default:
-                return "audio";
-        }
-    }
-
     void roomToneAdvice (Context& context, float seconds, bool atStart, AdviceResult::Check& check, bool& shortFlag)
     {
         if (seconds < 0.0f)
@@ -100,7 +77,7 @@ namespace
     {
         AdviceItem item;
         item.kind = AdviceKind::pass;
-        item.title = "For ACX, upload MP3s: this is a " + fileTypeName (file.type) + (rateOk ? juce::String() : " at " + formatKhz (file.sampleRate));
+        item.title = "For ACX, upload MP3s: this is a " + typeName (file.type) + (rateOk ? juce::String() : " at " + formatKhz (file.sampleRate));
         item.lines.add ("Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks.");
         context.result.items.push_back (std::move (item));
     }
