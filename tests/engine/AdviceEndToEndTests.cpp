@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <vector>
 
 #include "AdviceExpectations.h"
 #include "Fixtures.h"
@@ -20,9 +21,9 @@ constexpr double voiceEnd = 18.0;
 /** A chapter as the test writes it: a steady 50 Hz hum of the given level throughout
     (the room noise; a 100 ms sub-block holds whole periods, so its level is exact) and
     a 220 Hz "voice" from 2 s to 18 s, scaled so that the whole file's average level is
-    the given one.
+    the given one; and clicks at the given times.
 */
-juce::File chapter (const juce::String& name, double averageDb, double humDb)
+juce::File chapter (const juce::String& name, double averageDb, double humDb, const std::vector<double>& clicks = {})
 {
     const auto humPower = std::pow (10.0, humDb / 10.0);
     const auto voicePower = (std::pow (10.0, averageDb / 10.0) - humPower) * seconds / (voiceEnd - voiceStart);
@@ -42,6 +43,10 @@ juce::File chapter (const juce::String& name, double averageDb, double humDb)
 
         buffer.setSample (0, n, (float) x);
     }
+
+    // A click is one sample at -1 dBFS.
+    for (auto at : clicks)
+        buffer.setSample (0, (int) (at * rate), 0.8912509f);
 
     juce::MemoryBlock bytes;
     {
@@ -137,6 +142,54 @@ TEST (AdviceEndToEnd, NoisyWavChapter)
 
     EXPECT_EQ (itemsOf (r), expected);
     expectChecks (r, {true, true, false});
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
+
+TEST (AdviceEndToEnd, Mp3At128Kbps)
+{
+    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
+    const auto result = measured (Fixtures::encode ("advice-128.mp3", wav, {"lame", "--quiet", "-b", "128", "{in}", "{out}"}));
+    ASSERT_EQ (result.type, FileType::mp3);
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Wrong MP3 settings: 128 kbps", {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."}, {}},
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {true, true, true});
+    EXPECT_TRUE (r.mp3Settings.applies);
+    EXPECT_FALSE (r.mp3Settings.passes);
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
+
+TEST (AdviceEndToEnd, Mp3At192KbpsIsReadyToUpload)
+{
+    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
+    const auto result = measured (Fixtures::encode ("advice-192.mp3", wav, {"lame", "--quiet", "-b", "192", "{in}", "{out}"}));
+    const auto r = adviceFor (result);
+
+    EXPECT_TRUE (r.items.empty());
+    expectChecks (r, {true, true, true});
+    EXPECT_TRUE (r.mp3Settings.applies && r.mp3Settings.passes);
+    EXPECT_EQ (r.countFailed(), 0);
+    EXPECT_EQ (r.summary.toStdString(), "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+}
+
+TEST (AdviceEndToEnd, ClicksAreNamedByTheirTimes)
+{
+    const auto result = measured (chapter ("advice-clicks.wav", -21.0, -80.0, {5.0, 9.5}));
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)", {"Listen to them first: a pop or knock is better fixed by hand.", "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."}, withLoudness ("Its CEILING holds every peak under −3 dB.")},
+        uploadWav,
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {true, false, true});
     EXPECT_EQ (r.countFailed(), 1);
     EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
 }
