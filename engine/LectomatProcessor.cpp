@@ -182,8 +182,7 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         startTake (offline, hostSeconds);
 
     if (channels > 0)
-        for (int i = 0; i < numSamples; ++i)
-            analyzer.process (left[i], right[i], channels);
+        analyzer.processBlock (left, right, numSamples, channels);
 
     expectedPosition = position >= 0 ? position + numSamples : -1;
 

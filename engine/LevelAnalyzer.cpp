@@ -6,30 +6,30 @@
 
 namespace
 {
-    constexpr double silencePower = 1e-9;
-    constexpr float overThreshold = 0.70794576f;   // -3 dBFS
-    constexpr int32_t gapBlocksNeeded = 13;         // longer than 240 ms
-    constexpr double blockSeconds = 0.02;
+constexpr double silencePower = 1e-9;
+constexpr float overThreshold = 0.70794576f; // -3 dBFS
+constexpr int32_t gapBlocksNeeded = 13;      // longer than 240 ms
+constexpr double blockSeconds = 0.02;
 
-    // Nearest integer with halves to even, whatever rounding mode the host has set.
-    double roundHalfEven (double value) noexcept
-    {
-        const double below = std::floor (value);
-        const double fraction = value - below;
+// Nearest integer with halves to even, whatever rounding mode the host has set.
+double roundHalfEven (double value) noexcept
+{
+    const double below = std::floor (value);
+    const double fraction = value - below;
 
-        if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
-            return below + 1.0;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
+        return below + 1.0;
 
-        return below;
-    }
-
-    // max(1, round(rate x seconds)), kept inside int32.
-    int32_t samplesIn (double rate, double seconds) noexcept
-    {
-        const double rounded = roundHalfEven (rate * seconds);
-        return (int32_t) std::clamp (rounded, 1.0, (double) std::numeric_limits<int32_t>::max());
-    }
+    return below;
 }
+
+// max(1, round(rate x seconds)), kept inside int32.
+int32_t samplesIn (double rate, double seconds) noexcept
+{
+    const double rounded = roundHalfEven (rate * seconds);
+    return (int32_t) std::clamp (rounded, 1.0, (double) std::numeric_limits<int32_t>::max());
+}
+} // namespace
 
 LevelAnalyzer::LevelAnalyzer() noexcept
 {
@@ -94,6 +94,14 @@ void LevelAnalyzer::reset() noexcept
 
 void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 {
+    stepFrame (left, right, channelCount);
+
+    if (! useGivenTruePeak)
+        oversampler.step (left, right, channels);
+}
+
+void LevelAnalyzer::stepFrame (float left, float right, int channelCount) noexcept
+{
     const bool stereo = channelCount > 1;
     const double power = stereo ? ((double) left * left + (double) right * right) * 0.5
                                 : (double) left * left;
@@ -105,9 +113,6 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (stereo && std::abs (left - right) > 0.0f)
         channelsDiffer = true;
-
-    if (! useGivenTruePeak)
-        oversampler.step (left, right, channels);
 
     samplePeak = std::max (samplePeak, magnitude);
     blockPower += power;
@@ -126,6 +131,23 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (++blockFill >= blockLength)
         closeBlock();
+}
+
+void LevelAnalyzer::processBlock (const float* left, const float* right, int frames, int channelCount) noexcept
+{
+    if (frames <= 0)
+        return;
+
+    if (channelCount <= 1)
+        right = left;
+
+    for (int i = 0; i < frames; ++i)
+        stepFrame (left[i], right[i], channelCount);
+
+    // The oversampler depends on nothing else the frame step touches, so it takes the
+    // whole block afterwards with the same outcome, and much faster.
+    if (! useGivenTruePeak)
+        oversampler.stepBlock (left, right, frames, channels);
 }
 
 void LevelAnalyzer::stepNoiseFloor (double power) noexcept
@@ -151,7 +173,7 @@ void LevelAnalyzer::closeSubBlock() noexcept
     ringPower[ringPosition] = subBlockPower / subBlockLength;
     ringSilent[ringPosition] = subBlockSilent;
     subBlockPower = 0.0;
-    subBlockSilent = quietRun >= quietRunNeeded;   // a silent run that goes on marks the next one too
+    subBlockSilent = quietRun >= quietRunNeeded; // a silent run that goes on marks the next one too
     subBlockFill = 0;
     ringPosition = (ringPosition + 1) % 5;
     subBlocksInWindow = std::min (subBlocksInWindow + 1, 5);
@@ -168,7 +190,7 @@ void LevelAnalyzer::judgeWindow() noexcept
 
     for (int i = 0; i < 5; ++i)
     {
-        if (! ringSilent[i])
+        if (!ringSilent[i])
         {
             ++sounding;
             loudest = std::max (loudest, ringPower[i]);
@@ -291,7 +313,7 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 
     record.gapSilence = (float) ((double) gapBlocks * blockSeconds);
     record.channels = channels;
-    record.sameChannels = channels > 1 && ! channelsDiffer;
+    record.sameChannels = channels > 1 && !channelsDiffer;
     record.sampleRate = (float) sampleRate;
 
     if (record.rms > -99.0f)
@@ -313,10 +335,11 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
 {
     const double threshold = std::pow (10.0, (double) std::max (record.rms - 30.0f, record.noise + 10.0f) / 10.0);
-    constexpr float noVoiceFound = 30.0f;   // the whole kept edge is room tone
+    constexpr float noVoiceFound = 30.0f; // the whole kept edge is room tone
 
     // Mostly digital silence: at least half of the blocks before the voice.
-    const auto mostlySilent = [] (int silent, int blocks) { return blocks > 0 && 2 * silent >= blocks; };
+    const auto mostlySilent = [] (int silent, int blocks)
+    { return blocks > 0 && 2 * silent >= blocks; };
 
     record.head = headCount >= edgeBlocks ? noVoiceFound : -1.0f;
     int silent = 0;
