@@ -1,6 +1,7 @@
 // lectomat-measure FILE...: measures each file as the program does and prints one JSON line
 // per file. For cross-checking results against other tools and for timing; not part of the
 // product.
+#include "engine/Advice.h"
 #include "engine/FileType.h"
 #include "engine/MeasureFile.h"
 
@@ -47,6 +48,66 @@ namespace
         return object;
     }
 
+    juce::var linesJson (const juce::StringArray& lines)
+    {
+        juce::Array<juce::var> array;
+
+        for (const auto& line : lines)
+            array.add (line);
+
+        return array;
+    }
+
+    juce::var checkJson (const AdviceResult::Check& check)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("applies", check.applies);
+        object->setProperty ("passes", check.passes);
+        return object;
+    }
+
+    /** buildAdvice's verdict on the file, as the editor and the report would show it. */
+    juce::var adviceJson (const FileResult& result)
+    {
+        const auto advice = buildAdvice (result.record, result.history.get(), &result);
+        auto* object = new juce::DynamicObject();
+
+        object->setProperty ("level", checkJson (advice.level));
+        object->setProperty ("peaks", checkJson (advice.peaks));
+        object->setProperty ("noise", checkJson (advice.noise));
+        object->setProperty ("headRoomTone", checkJson (advice.headRoomTone));
+        object->setProperty ("tailRoomTone", checkJson (advice.tailRoomTone));
+        object->setProperty ("length", checkJson (advice.length));
+        object->setProperty ("mp3Settings", checkJson (advice.mp3Settings));
+
+        object->setProperty ("truePeakRisk", advice.truePeakRisk);
+        object->setProperty ("soundsEdited", advice.soundsEdited);
+        object->setProperty ("wrongSampleRate", advice.wrongSampleRate);
+        object->setProperty ("justOver", advice.justOver);
+        object->setProperty ("shortHeadRoomTone", advice.shortHeadRoomTone);
+        object->setProperty ("shortTailRoomTone", advice.shortTailRoomTone);
+
+        object->setProperty ("countFailed", advice.countFailed());
+        object->setProperty ("summary", advice.summary);
+
+        static const char* const kindNames[] = { "fix", "pass", "caution" };
+        juce::Array<juce::var> items;
+
+        for (const auto& item : advice.items)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("kind", item.kind);
+            entry->setProperty ("kindName", item.kind >= 0 && item.kind <= 2 ? kindNames[item.kind] : "unknown");
+            entry->setProperty ("title", item.title);
+            entry->setProperty ("lines", linesJson (item.lines));
+            entry->setProperty ("companionSteps", linesJson (item.companionSteps));
+            items.add (entry);
+        }
+
+        object->setProperty ("items", items);
+        return object;
+    }
+
     /** Everything printed for one file; further facts about a result belong here. */
     juce::var resultJson (const juce::File& file, const FileResult& result, double elapsedSeconds)
     {
@@ -65,6 +126,7 @@ namespace
         object->setProperty ("record", recordJson (result.record));
         object->setProperty ("history", historyJson (result.history));
         object->setProperty ("error", result.error);
+        object->setProperty ("advice", adviceJson (result));
         object->setProperty ("elapsed", number (elapsedSeconds));
         return object;
     }
