@@ -138,16 +138,95 @@ void LevelAnalyzer::processBlock (const float* left, const float* right, int fra
     if (frames <= 0)
         return;
 
-    if (channelCount <= 1)
+    const bool stereo = channelCount > 1;
+
+    if (! stereo)
         right = left;
 
-    for (int i = 0; i < frames; ++i)
-        stepFrame (left[i], right[i], channelCount);
+    channels = stereo ? 2 : 1;
+
+    for (int done = 0; done < frames;)
+    {
+        // A run ends where a sub-block, block or column closes, so the frames inside it
+        // only accumulate.
+        const auto columnRoom = (int) std::min<int64_t> (columnLength - columnFill, std::numeric_limits<int>::max());
+        const int n = std::max (1, std::min ({ frames - done, subBlockLength - subBlockFill, blockLength - blockFill, columnRoom }));
+
+        if (stereo)
+            accumulateRun<true> (left + done, right + done, n);
+        else
+            accumulateRun<false> (left + done, left + done, n);
+
+        if (subBlockFill >= subBlockLength)
+            closeSubBlock();
+
+        if (columnFill >= columnLength)
+            closeColumn();
+
+        if (blockFill >= blockLength)
+            closeBlock();
+
+        done += n;
+    }
 
     // The oversampler depends on nothing else the frame step touches, so it takes the
     // whole block afterwards with the same outcome, and much faster.
     if (! useGivenTruePeak)
         oversampler.stepBlock (left, right, frames, channels);
+}
+
+template <bool stereo>
+void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n) noexcept
+{
+    // The same operations in the same order as stepFrame, with the running sums held in
+    // locals so they stay in registers.
+    double total = totalPower, sub = subBlockPower, block = blockPower, column = columnPower;
+    float peak = samplePeak, columnMax = columnPeak;
+    int32_t quiet = quietRun;
+    bool subSilent = subBlockSilent, differ = channelsDiffer;
+    const int64_t firstFrame = samplesFed;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        const double power = stereo ? ((double) l * l + (double) r * r) * 0.5 : (double) l * l;
+        const float magnitude = stereo ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
+
+        total += power;
+        sub += power;
+        quiet = power < silencePower ? quiet + 1 : 0;
+        subSilent = subSilent || quiet >= quietRunNeeded;
+
+        if (stereo)
+            differ = differ || std::abs (l - r) > 0.0f;
+
+        peak = std::max (peak, magnitude);
+        block += power;
+        column += power;
+        columnMax = std::max (columnMax, magnitude);
+
+        if (magnitude > overThreshold)
+        {
+            samplesFed = firstFrame + i;
+            stepPeakEvents (magnitude);
+        }
+    }
+
+    totalPower = total;
+    subBlockPower = sub;
+    blockPower = block;
+    columnPower = column;
+    samplePeak = peak;
+    columnPeak = columnMax;
+    quietRun = quiet;
+    subBlockSilent = subSilent;
+    channelsDiffer = differ;
+    samplesCounted += n;
+    subBlockFill += n;
+    blockFill += n;
+    columnFill += n;
+    samplesFed = firstFrame + n;
 }
 
 void LevelAnalyzer::stepNoiseFloor (double power) noexcept

@@ -109,6 +109,8 @@ private:
     int64_t lastOverSample = -1; // last frame above -3 dBFS; -1 = none
 
     void stepFrame (float left, float right, int channels) noexcept;
+    template <bool stereo>
+    void accumulateRun (const float* left, const float* right, int frames) noexcept;
     void stepNoiseFloor (double power) noexcept;
     void closeSubBlock() noexcept;
     void judgeWindow() noexcept;

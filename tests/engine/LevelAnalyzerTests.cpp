@@ -732,11 +732,22 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
 
 TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
 {
-    for (const int channels : {1, 2})
+    // The chapters, and a long noisy take that merges the map and drops events.
+    std::vector<Signal> signals { Chapter (1, false).signal, Chapter (2, false).signal, Chapter (2, true).signal };
     {
-        const Chapter chapter (channels, false);
-        const auto& s = chapter.signal;
+        Signal longTake;
+        std::mt19937 random (7u);
+        longTake.roomTone (48000 * 110, -30.0, random);
 
+        for (size_t i = 1000; i < longTake.size(); i += 48000)
+            longTake.left[i] = 0.9f;
+
+        signals.push_back (std::move (longTake));
+    }
+
+    for (const auto& s : signals)
+    {
+        const int channels = s.channels;
         LevelAnalyzer frames, blocks;
         frames.prepare (48000.0);
         blocks.prepare (48000.0);
@@ -744,13 +755,13 @@ TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
         for (size_t i = 0; i < s.size(); ++i)
             frames.process (s.left[i], s.right[i], channels);
 
-        // Uneven block sizes cross every internal chunk boundary.
-        const int sizes[] {1, 7, 512, 255, 4096, 33};
+        // Uneven block sizes cross every internal boundary.
+        const int sizes[] { 1, 7, 512, 255, 4096, 33, 262144 };
         size_t done = 0;
 
         for (int k = 0; done < s.size(); ++k)
         {
-            const auto n = (int) std::min<size_t> ((size_t) sizes[k % 6], s.size() - done);
+            const auto n = (int) std::min<size_t> ((size_t) sizes[k % 7], s.size() - done);
             blocks.processBlock (s.left.data() + done, s.right.data() + done, n, channels);
             done += (size_t) n;
         }
