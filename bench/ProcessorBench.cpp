@@ -29,6 +29,7 @@ namespace
     };
 }
 
+#if ! LECTOMAT_SANITIZED
 namespace
 {
     void* countedAllocation (std::size_t size)
@@ -46,6 +47,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 static void ProcessBlock (benchmark::State& state)
 {
@@ -81,7 +83,12 @@ static void ProcessBlock (benchmark::State& state)
     }
 
     const auto made = allocations.load() - before;
+#if LECTOMAT_SANITIZED
+    state.counters["allocations"] = -1.0; // not counted: the sanitizer owns operator new
+    juce::ignoreUnused (made);
+#else
     state.counters["allocations"] = blocks > 0 ? (double) made / (double) blocks : 0.0;
+#endif
     state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / rate,
                                                             benchmark::Counter::kIsIterationInvariantRate);
     processor->releaseResources();
