@@ -110,6 +110,49 @@ namespace Fixtures
         return make (name, command);
     }
 
+    juce::File lame (const juce::String& name, const juce::File& source, const juce::StringArray& options)
+    {
+        juce::StringArray command { "lame", "--quiet" };
+        command.addArray (options);
+        command.addArray ({ "{in}", "{out}" });
+        return encode (name, source, command);
+    }
+
+    juce::File aac (const juce::String& name, const juce::File& source, int kbps, double chapterEndSeconds,
+                    const juce::StringArray& encoderOptions)
+    {
+        juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-i", "{in}" };
+        juce::StringArray layout { "-map", "0:a" };
+
+        if (chapterEndSeconds > 0.0)
+        {
+            const auto endMs = juce::String (juce::roundToInt (chapterEndSeconds * 1000.0));
+            const auto chapters = juce::String (";FFMETADATA1\ntitle=Fixture book\n"
+                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Opening\n"
+                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=")
+                                  + endMs + "\ntitle=Chapter One\n";
+            const auto metadata = bytes ("chapters-" + endMs + ".txt", juce::MemoryBlock (chapters.toRawUTF8(), chapters.getNumBytesAsUTF8()));
+            const auto cover = make ("cover.png", { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                    "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}" });
+            command.addArray ({ "-i", metadata.getFullPathName(), "-i", cover.getFullPathName() });
+            layout.addArray ({ "-map", "2:v", "-map_metadata", "1", "-map_chapters", "1",
+                               "-c:v", "png", "-disposition:v", "attached_pic" });
+        }
+
+        command.addArray (layout);
+        command.addArray ({ "-c:a", "aac", "-b:a", juce::String (kbps) + "k" });
+        command.addArray (encoderOptions);
+        command.addArray ({
+                            "-fflags", "+bitexact", "-flags:a", "+bitexact", "-f", "mp4", "{out}" });
+        return encode (name, source, command);
+    }
+
+    juce::File ffmpegDecoded (const juce::String& name, const juce::File& source)
+    {
+        return encode (name, source, { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-map", "0:a:0",
+                                       "-c:a", "pcm_f32le", "-fflags", "+bitexact", "{out}" });
+    }
+
     juce::File bytes (const juce::String& name, const juce::MemoryBlock& content)
     {
         const auto target = keyedFile (name, juce::String ((juce::int64) content.getSize()) + ":" + content.toBase64Encoding());
@@ -118,7 +161,10 @@ namespace Fixtures
         {
             const auto scratch = privateFile (target);
 
-            if (! scratch.replaceWithData (content.getData(), content.getSize()) || ! putInPlace (scratch, target))
+            const bool written = content.getSize() > 0 ? scratch.replaceWithData (content.getData(), content.getSize())
+                                                       : scratch.create().wasOk();
+
+            if (! written || ! putInPlace (scratch, target))
             {
                 scratch.deleteFile();
                 ADD_FAILURE() << "fixture " << name << " could not be written";

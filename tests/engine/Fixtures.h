@@ -30,6 +30,19 @@ namespace Fixtures
                     const juce::String& synth = "pinknoise", const juce::String& effects = "gain -20",
                     const juce::String& encoding = "-b 16");
 
+    /** An MP3 made by lame from the source with fixed options (e.g. { "-b", "192" }). */
+    juce::File lame (const juce::String& name, const juce::File& source, const juce::StringArray& options);
+
+    /** An M4B or M4A (by the name's extension) made by ffmpeg's AAC encoder. With a chapter end
+        above 0 it is laid out like an audiobook: a chapter list and a cover picture whose
+        tracks run to that time, past the end of the audio. Further encoder options may follow.
+    */
+    juce::File aac (const juce::String& name, const juce::File& source, int kbps, double chapterEndSeconds = 0.0,
+                    const juce::StringArray& encoderOptions = {});
+
+    /** The source decoded by ffmpeg to 32-bit float WAV (first audio stream): a reference. */
+    juce::File ffmpegDecoded (const juce::String& name, const juce::File& source);
+
     /** A file holding exactly these bytes. */
     juce::File bytes (const juce::String& name, const juce::MemoryBlock& content);
 
