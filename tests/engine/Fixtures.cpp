@@ -153,6 +153,29 @@ namespace Fixtures
                                        "-c:a", "pcm_f32le", "-fflags", "+bitexact", "{out}" });
     }
 
+    juce::File floatWav (const juce::String& name, int sampleRate, int channels, const std::vector<float>& interleaved)
+    {
+        juce::MemoryOutputStream out;
+        const auto dataBytes = (juce::uint32) (interleaved.size() * sizeof (float));
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (3);   // IEEE float
+        out.writeShort ((short) channels);
+        out.writeInt (sampleRate);
+        out.writeInt (sampleRate * channels * 4);
+        out.writeShort ((short) (channels * 4));
+        out.writeShort (32);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+
+        for (auto v : interleaved)
+            out.writeFloat (v);
+
+        return bytes (name, out.getMemoryBlock());
+    }
+
     juce::File bytes (const juce::String& name, const juce::MemoryBlock& content)
     {
         const auto target = keyedFile (name, juce::String ((juce::int64) content.getSize()) + ":" + content.toBase64Encoding());

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Audio fixtures made at test time by real tools (sox, lame, flac, ffmpeg) into the scratch
     folder. Every fixture is keyed by its name and the exact command that makes it, so it is
     made once and then reused, also by tests running in parallel processes (each writes a
@@ -42,6 +44,9 @@ namespace Fixtures
 
     /** The source decoded by ffmpeg to 32-bit float WAV (first audio stream): a reference. */
     juce::File ffmpegDecoded (const juce::String& name, const juce::File& source);
+
+    /** A 32-bit float WAV holding exactly these interleaved samples (NaN and infinities too). */
+    juce::File floatWav (const juce::String& name, int sampleRate, int channels, const std::vector<float>& interleaved);
 
     /** A file holding exactly these bytes. */
     juce::File bytes (const juce::String& name, const juce::MemoryBlock& content);
