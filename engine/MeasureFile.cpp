@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -61,15 +62,32 @@ namespace
         return (juce::int64) std::nearbyint (value);   // halves to even
     }
 
-    /** NaN reads as silence; infinities and absurd values are held at the limit. */
+    /** NaN and denormals read as silence; infinities and absurd values are held at the limit.
+        Branch-free, so it vectorises.
+    */
     void sanitise (float* samples, int count) noexcept
     {
+        constexpr float smallest = std::numeric_limits<float>::min();
+
         for (int i = 0; i < count; ++i)
         {
-            const float v = samples[i];
+            float v = samples[i];
+            const float magnitude = std::abs (v);
+            v = (v != v || magnitude < smallest) ? 0.0f : v;
+            v = v > maxSampleMagnitude ? maxSampleMagnitude : v;
+            v = v < -maxSampleMagnitude ? -maxSampleMagnitude : v;
+            samples[i] = v;
+        }
+    }
 
-            if (! (std::abs (v) <= maxSampleMagnitude))
-                samples[i] = std::isnan (v) ? 0.0f : std::copysign (maxSampleMagnitude, v);
+    /** The last job of a block to finish wakes the reading thread. */
+    void jobFinished (std::atomic<int>* running, BlockSignal* signal)
+    {
+        if (running->fetch_sub (1) == 1)
+        {
+            std::lock_guard<std::mutex> lock (signal->mutex);
+            signal->done = true;
+            signal->condition.notify_all();
         }
     }
 
@@ -118,39 +136,52 @@ namespace
         return result;
     }
 
-    /** Reads the blocks, spreads the true peak over the pool and feeds the analyzer. */
+    /** Reads the blocks on the calling thread and measures each while the next one is read:
+        the true peak in slices on the pool, the per-sample measurements in one more job, so
+        decoding never waits for the analysis. Each block buffer starts with the 48 frames
+        before its block, so every slice warms up on real audio.
+    */
     class BlockMeasurer
     {
     public:
-        BlockMeasurer (juce::AudioFormatReader& r, int channelCount, int peakThreads)
-            : reader (r), channels (channelCount), threads (juce::jmax (1, peakThreads)),
-              pool (threads), buffer (2, blockFrames + warmUpFrames), maxima ((size_t) threads, 0.0f)
+        BlockMeasurer (juce::AudioFormatReader& r, LevelAnalyzer& a, int channelCount, int peakThreads)
+            : reader (r), analyzer (a), channels (channelCount), threads (juce::jmax (1, peakThreads)),
+              pool (threads + 1), maxima ((size_t) threads, 0.0f)
         {
-            buffer.clear();
+            for (auto& b : buffers)
+            {
+                b.setSize (2, blockFrames + warmUpFrames);
+                b.clear();
+            }
         }
 
-        /** Measures [first, end); false when progress cancelled. */
-        bool run (LevelAnalyzer& analyzer, juce::int64 first, juce::int64 end,
-                  const std::function<bool (float)>& progress)
+        /** Measures file frames [first, end); false when progress cancelled. */
+        bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
         {
             const auto total = end - first;
-            int offset = 0;
+            int offsets[2] = { 0, 0 };
 
-            for (juce::int64 done = 0; done < total; done += blockFrames)
+            if (total > 0)
+                readBlock (0, 0, (int) juce::jmin (total, (juce::int64) blockFrames), first);
+
+            for (juce::int64 done = 0, k = 0; done < total; done += blockFrames, ++k)
             {
+                const int current = (int) (k & 1), next = current ^ 1;
                 const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
-                readBlock (offset, n, first + done);
-                startSlices (offset, n);
-                feed (analyzer, offset, n);
-                waitForSlices();
+                startJobs (current, offsets[current], n);
 
-                if (n == blockFrames)
+                if (done + blockFrames < total)
                 {
+                    // The other buffer's jobs ended with the previous block.
                     for (int c = 0; c < 2; ++c)
-                        buffer.copyFrom (c, 0, buffer, c, offset + n - warmUpFrames, warmUpFrames);
+                        buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames, warmUpFrames);
 
-                    offset = warmUpFrames;
+                    offsets[next] = warmUpFrames;
+                    const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
+                    readBlock (next, warmUpFrames, following, first + done + blockFrames);
                 }
+
+                waitForJobs();
 
                 if (! progress ((float) (done + n) / (float) total))
                     return false;
@@ -162,19 +193,23 @@ namespace
         float getTruePeak() const noexcept { return truePeak; }
 
     private:
-        void readBlock (int offset, int n, juce::int64 fileFrame)
+        void readBlock (int index, int offset, int n, juce::int64 fileFrame)
         {
+            auto& buffer = buffers[index];
+
             for (int k = 0; k < n; k += readFrames)
             {
                 const int count = juce::jmin (readFrames, n - k);
                 reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
             }
 
-            for (int c = 0; c < channels; ++c)
-                sanitise (buffer.getWritePointer (c, offset), n);
+            // Integer formats always give finite samples within full scale.
+            if (reader.usesFloatingPointData)
+                for (int c = 0; c < channels; ++c)
+                    sanitise (buffer.getWritePointer (c, offset), n);
         }
 
-        void startSlices (int offset, int n)
+        void startJobs (int index, int offset, int n)
         {
             const int length = (n + threads - 1) / threads;
             int slices = 0;
@@ -182,27 +217,29 @@ namespace
             while (slices < threads && slices * length < n)
                 ++slices;
 
-            running.store (slices);
+            running.store (slices + 1);
+            const auto* left = buffers[index].getReadPointer (0);
+            const auto* right = buffers[index].getReadPointer (1);
+
+            pool.addJob ([this, left, right, offset, n]
+            {
+                juce::Thread::setCurrentThreadName ("Lectomat peaks");
+
+                for (int i = offset; i < offset + n; ++i)
+                    analyzer.process (left[i], right[i], channels);
+
+                jobFinished (&running, &signal);
+            });
 
             for (int k = 0; k < slices; ++k)
             {
                 const TruePeakSliceJob job { k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
-                                             warmUpFrames, buffer.getReadPointer (0), buffer.getReadPointer (1),
-                                             channels, maxima.data(), &running, &signal };
+                                             warmUpFrames, left, right, channels, maxima.data(), &running, &signal };
                 pool.addJob ([job] { job(); });
             }
         }
 
-        void feed (LevelAnalyzer& analyzer, int offset, int n) const noexcept
-        {
-            const auto* left = buffer.getReadPointer (0);
-            const auto* right = buffer.getReadPointer (1);
-
-            for (int i = offset; i < offset + n; ++i)
-                analyzer.process (left[i], right[i], channels);
-        }
-
-        void waitForSlices()
+        void waitForJobs()
         {
             {
                 std::unique_lock<std::mutex> lock (signal.mutex);
@@ -218,10 +255,11 @@ namespace
         }
 
         juce::AudioFormatReader& reader;
+        LevelAnalyzer& analyzer;
         const int channels;
         const int threads;
         juce::ThreadPool pool;
-        juce::AudioBuffer<float> buffer;
+        juce::AudioBuffer<float> buffers[2];
         std::vector<float> maxima;
         std::atomic<int> running { 0 };
         BlockSignal signal;
@@ -261,13 +299,7 @@ void TruePeakSliceJob::operator()() const
         m = juce::jmax (m, oversampler.step (left[i], right[i], channels));
 
     maxima[index] = m;
-
-    if (running->fetch_sub (1) == 1)
-    {
-        std::lock_guard<std::mutex> lock (signal->mutex);
-        signal->done = true;
-        signal->condition.notify_all();
-    }
+    jobFinished (running, signal);
 }
 
 int defaultPeakThreads()
@@ -313,7 +345,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
     analyzer->reset();
     analyzer->useGivenTruePeak = true;
 
-    BlockMeasurer measurer (*reader, header.channels, peakThreads);
+    BlockMeasurer measurer (*reader, *analyzer, header.channels, peakThreads);
 
     auto frames = reader->lengthInSamples;
 
@@ -334,7 +366,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
         header.partEnd = (float) ((double) range.end / rate);
     }
 
-    if (! measurer.run (*analyzer, range.first, range.end, progress))
+    if (! measurer.run (range.first, range.end, progress))
     {
         result = FileResult();
         return;
