@@ -65,6 +65,9 @@ TEST (AudioReaders, ReaderByExtension)
         { copyNamed (book(), "CAPITALS.M4B"), "MPEG-4 audio" },
         { monoM4a(), "MPEG-4 audio" },
         { cbrMp3(), "Windows Media" },
+        { Fixtures::lame ("readers-cover.mp3", wav, { "-b", "128", "--ti", Fixtures::make ("cover.png",
+              { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}" })
+              .getFullPathName() }), "Windows Media" },
     };
 
     for (const auto& [file, format] : cases)

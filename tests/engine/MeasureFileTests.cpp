@@ -343,6 +343,16 @@ TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
     ASSERT_TRUE (nan.error.isEmpty());
     EXPECT_TRUE (allFinite (nan));
     EXPECT_EQ (nan.record.rms, -100.0f);   // NaN reads as silence
+
+    // Denormals (below about -758 dBFS) read as digital silence too, beside ordinary audio.
+    std::vector<float> tiny (44100 * 2, 1.0e-39f);
+    const auto denormal = measure (Fixtures::floatWav ("denormal.wav", 44100, 1, tiny));
+    EXPECT_EQ (denormal.record.rms, -100.0f);
+    EXPECT_EQ (denormal.record.peak, -100.0f);
+
+    std::fill (tiny.begin(), tiny.begin() + 44100, 0.5f);
+    const auto mixed = measure (Fixtures::floatWav ("half-denormal.wav", 44100, 1, tiny));
+    EXPECT_NEAR (mixed.record.rms, 10.0 * std::log10 (0.125), 0.001);
 }
 
 TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
