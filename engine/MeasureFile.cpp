@@ -183,7 +183,7 @@ namespace
 
                 waitForJobs();
 
-                if (! progress ((float) (done + n) / (float) total))
+                if (! progress ((float) ((double) (done + n) / (double) total)))
                     return false;
             }
 
