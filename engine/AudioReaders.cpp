@@ -41,6 +41,15 @@ namespace
             reader.lengthInSamples = present;
     }
 
+    /** The smallest FLAC frame (a constant subframe per channel) takes about ten bytes for up
+        to 65,535 frames, so no stream holds more than 8192 frames per byte of file. A header
+        that claims more would otherwise be measured as hours of zeros.
+    */
+    void boundFlacLength (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() * 8192);
+    }
+
     /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
         header that claims more would otherwise be measured as hours of zeros.
     */
@@ -92,6 +101,8 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
                 clampWavLength (*reader, file);
             else if (dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
                 boundPcmLength (*reader, file);
+            else if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+                boundFlacLength (*reader, file);
 
             return reader;
         }
