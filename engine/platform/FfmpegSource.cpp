@@ -66,14 +66,14 @@ namespace Lectomat::Platform
         bool flushed = false;             // the demuxer is exhausted and the decoder was told so
         juce::int64 nextTimestamp = 0;    // for frames that carry no time stamp
         std::vector<float> samples;
-
-        bool openFormat (const juce::File& file, Container container);
-        bool openDecoder (Container container);
-        AVChannelLayout inLayout {};
+        AVChannelLayout inLayout {};      // what the converter was set up for
         int inFormat = -1;
         int inRate = 0;
 
         ~Impl() { av_channel_layout_uninit (&inLayout); }
+
+        bool openFormat (const juce::File& file, Container container);
+        bool openDecoder (Container container);
         bool prepareConverter();
         bool convert (Block& block);
         Status decodeNext();
