@@ -13,272 +13,277 @@
 
 namespace
 {
-    constexpr int blockFrames = 262144;
-    constexpr int warmUpFrames = 48;
-    constexpr int readFrames = 16384;
+constexpr int blockFrames = 262144;
+constexpr int warmUpFrames = 48;
+constexpr int readFrames = 16384;
 
-    const char* const unreadable = "Couldn't read this file.";
-    const char* const tooShort = "Too short to measure: pick at least a second.";
+const char* const unreadable = "Couldn't read this file.";
+const char* const tooShort = "Too short to measure: pick at least a second.";
 
-    /** What the MP3 frame scan adds to a file's measurement. */
-    struct Mp3Facts
+/** What the MP3 frame scan adds to a file's measurement. */
+struct Mp3Facts
+{
+    Mp3Scan scan;
+    double seconds = 0.0; // the audio length; 0 = none known
+    bool fallbackAllowed = true;
+};
+
+Mp3Facts scanMp3File (const juce::File& file)
+{
+    Mp3Facts facts;
+    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+
+    if (mapped.getData() != nullptr)
+        facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
+
+    const auto& s = facts.scan;
+
+    if (s.frames > 0 && s.sampleRate > 0)
+        facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
+
+    // JUCE's own decoder may take over only where it decodes correctly: MPEG-1, or when
+    // the scan found nothing at all.
+    facts.fallbackAllowed = s.frames == 0 || s.mpeg1;
+    return facts;
+}
+
+void copyMp3Fields (FileResult& result, const Mp3Scan& scan)
+{
+    if (scan.frames <= 0)
+        return;
+
+    result.minKbps = scan.minKbps;
+    result.maxKbps = scan.maxKbps;
+    result.cbr = scan.minKbps == scan.maxKbps;
+}
+
+juce::int64 roundFrames (double value)
+{
+    return (juce::int64) std::nearbyint (value); // halves to even
+}
+
+/** NaN and denormals read as silence; infinities and absurd values are held at the limit.
+    Branch-free, so it vectorises.
+*/
+void sanitise (float* samples, int count) noexcept
+{
+    constexpr float smallest = std::numeric_limits<float>::min();
+
+    for (int i = 0; i < count; ++i)
     {
-        Mp3Scan scan;
-        double seconds = 0.0;        // the audio length; 0 = none known
-        bool fallbackAllowed = true;
-    };
-
-    Mp3Facts scanMp3File (const juce::File& file)
-    {
-        Mp3Facts facts;
-        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-
-        if (mapped.getData() != nullptr)
-            facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
-
-        const auto& s = facts.scan;
-
-        if (s.frames > 0 && s.sampleRate > 0)
-            facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
-
-        // JUCE's own decoder may take over only where it decodes correctly: MPEG-1, or when
-        // the scan found nothing at all.
-        facts.fallbackAllowed = s.frames == 0 || s.mpeg1;
-        return facts;
+        float v = samples[i];
+        const float magnitude = std::abs (v);
+        v = (v != v || magnitude < smallest) ? 0.0f : v;
+        v = v > maxSampleMagnitude ? maxSampleMagnitude : v;
+        v = v < -maxSampleMagnitude ? -maxSampleMagnitude : v;
+        samples[i] = v;
     }
+}
 
-    void copyMp3Fields (FileResult& result, const Mp3Scan& scan)
+/** The last job of a block to finish wakes the reading thread. */
+void jobFinished (std::atomic<int>* running, BlockSignal* signal)
+{
+    if (running->fetch_sub (1) == 1)
     {
-        if (scan.frames <= 0)
-            return;
-
-        result.minKbps = scan.minKbps;
-        result.maxKbps = scan.maxKbps;
-        result.cbr = scan.minKbps == scan.maxKbps;
+        std::lock_guard<std::mutex> lock (signal->mutex);
+        signal->done = true;
+        signal->condition.notify_all();
     }
+}
 
-    juce::int64 roundFrames (double value)
-    {
-        return (juce::int64) std::nearbyint (value);   // halves to even
-    }
+/** The frames [first, end) of the file that are measured, or an empty range for a part
+    shorter than a second.
+*/
+struct Range
+{
+    juce::int64 first = 0;
+    juce::int64 end = 0;
+    bool part = false;
+};
 
-    /** NaN and denormals read as silence; infinities and absurd values are held at the limit.
-        Branch-free, so it vectorises.
-    */
-    void sanitise (float* samples, int count) noexcept
-    {
-        constexpr float smallest = std::numeric_limits<float>::min();
+Range chooseRange (juce::int64 frames, double rate, double partStart, double partEnd)
+{
+    Range range {0, frames, false};
 
-        for (int i = 0; i < count; ++i)
-        {
-            float v = samples[i];
-            const float magnitude = std::abs (v);
-            v = (v != v || magnitude < smallest) ? 0.0f : v;
-            v = v > maxSampleMagnitude ? maxSampleMagnitude : v;
-            v = v < -maxSampleMagnitude ? -maxSampleMagnitude : v;
-            samples[i] = v;
-        }
-    }
-
-    /** The last job of a block to finish wakes the reading thread. */
-    void jobFinished (std::atomic<int>* running, BlockSignal* signal)
-    {
-        if (running->fetch_sub (1) == 1)
-        {
-            std::lock_guard<std::mutex> lock (signal->mutex);
-            signal->done = true;
-            signal->condition.notify_all();
-        }
-    }
-
-    /** The frames [first, end) of the file that are measured, or an empty range for a part
-        shorter than a second.
-    */
-    struct Range
-    {
-        juce::int64 first = 0;
-        juce::int64 end = 0;
-        bool part = false;
-    };
-
-    Range chooseRange (juce::int64 frames, double rate, double partStart, double partEnd)
-    {
-        Range range { 0, frames, false };
-
-        if (! (partEnd > partStart && partStart >= 0.0))
-            return range;
-
-        range.part = true;
-        const auto limit = (double) frames;
-        range.first = roundFrames (juce::jlimit (0.0, limit, partStart * rate));
-        const auto end = std::nearbyint (juce::jmin (limit, partEnd * rate));
-        range.end = end < (double) range.first ? range.first : (juce::int64) end;
+    if (!(partEnd > partStart && partStart >= 0.0))
         return range;
+
+    range.part = true;
+    const auto limit = (double) frames;
+    range.first = roundFrames (juce::jlimit (0.0, limit, partStart * rate));
+    const auto end = std::nearbyint (juce::jmin (limit, partEnd * rate));
+    range.end = end < (double) range.first ? range.first : (juce::int64) end;
+    return range;
+}
+
+/** A default result that keeps only what identifies the file and why it failed. */
+FileResult failed (const FileResult& header, const char* error, bool keepFormat)
+{
+    FileResult result;
+    result.type = header.type;
+    result.fileName = header.fileName;
+    result.minKbps = header.minKbps;
+    result.maxKbps = header.maxKbps;
+    result.cbr = header.cbr;
+
+    if (keepFormat)
+    {
+        result.sampleRate = header.sampleRate;
+        result.channels = header.channels;
     }
 
-    /** A default result that keeps only what identifies the file and why it failed. */
-    FileResult failed (const FileResult& header, const char* error, bool keepFormat)
+    result.error = error;
+    return result;
+}
+
+/** Reads the blocks on the calling thread and measures each while the next one is read:
+    the true peak in slices on the pool, the per-sample measurements in one more job, so
+    decoding never waits for the analysis. Each block buffer starts with the 48 frames
+    before its block, so every slice warms up on real audio.
+*/
+class BlockMeasurer
+{
+public:
+    BlockMeasurer (juce::AudioFormatReader& r, LevelAnalyzer& a, int channelCount, int peakThreads)
+        : reader (r)
+        , analyzer (a)
+        , channels (channelCount)
+        , threads (juce::jmax (1, peakThreads))
+        , pool (threads + 1)
+        , maxima ((size_t) threads, 0.0f)
     {
-        FileResult result;
-        result.type = header.type;
-        result.fileName = header.fileName;
-        result.minKbps = header.minKbps;
-        result.maxKbps = header.maxKbps;
-        result.cbr = header.cbr;
-
-        if (keepFormat)
+        for (auto& b : buffers)
         {
-            result.sampleRate = header.sampleRate;
-            result.channels = header.channels;
+            b.setSize (2, blockFrames + warmUpFrames);
+            b.clear();
         }
-
-        result.error = error;
-        return result;
     }
 
-    /** Reads the blocks on the calling thread and measures each while the next one is read:
-        the true peak in slices on the pool, the per-sample measurements in one more job, so
-        decoding never waits for the analysis. Each block buffer starts with the 48 frames
-        before its block, so every slice warms up on real audio.
-    */
-    class BlockMeasurer
+    /** Measures file frames [first, end); false when progress cancelled. */
+    bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
     {
-    public:
-        BlockMeasurer (juce::AudioFormatReader& r, LevelAnalyzer& a, int channelCount, int peakThreads)
-            : reader (r), analyzer (a), channels (channelCount), threads (juce::jmax (1, peakThreads)),
-              pool (threads + 1), maxima ((size_t) threads, 0.0f)
+        const auto total = end - first;
+        int offsets[2] = {0, 0};
+
+        if (total > 0)
+            readBlock (0, 0, (int) juce::jmin (total, (juce::int64) blockFrames), first);
+
+        for (juce::int64 done = 0, k = 0; done < total; done += blockFrames, ++k)
         {
-            for (auto& b : buffers)
+            const int current = (int) (k & 1), next = current ^ 1;
+            const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
+            startJobs (current, offsets[current], n);
+
+            if (done + blockFrames < total)
             {
-                b.setSize (2, blockFrames + warmUpFrames);
-                b.clear();
-            }
-        }
+                // The other buffer's jobs ended with the previous block.
+                for (int c = 0; c < 2; ++c)
+                    buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames, warmUpFrames);
 
-        /** Measures file frames [first, end); false when progress cancelled. */
-        bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
-        {
-            const auto total = end - first;
-            int offsets[2] = { 0, 0 };
-
-            if (total > 0)
-                readBlock (0, 0, (int) juce::jmin (total, (juce::int64) blockFrames), first);
-
-            for (juce::int64 done = 0, k = 0; done < total; done += blockFrames, ++k)
-            {
-                const int current = (int) (k & 1), next = current ^ 1;
-                const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
-                startJobs (current, offsets[current], n);
-
-                if (done + blockFrames < total)
-                {
-                    // The other buffer's jobs ended with the previous block.
-                    for (int c = 0; c < 2; ++c)
-                        buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames, warmUpFrames);
-
-                    offsets[next] = warmUpFrames;
-                    const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
-                    readBlock (next, warmUpFrames, following, first + done + blockFrames);
-                }
-
-                waitForJobs();
-
-                if (! progress ((float) ((double) (done + n) / (double) total)))
-                    return false;
+                offsets[next] = warmUpFrames;
+                const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
+                readBlock (next, warmUpFrames, following, first + done + blockFrames);
             }
 
-            return true;
+            waitForJobs();
+
+            if (!progress ((float) ((double) (done + n) / (double) total)))
+                return false;
         }
 
-        float getTruePeak() const noexcept { return truePeak; }
+        return true;
+    }
 
-    private:
-        void readBlock (int index, int offset, int n, juce::int64 fileFrame)
+    float getTruePeak() const noexcept { return truePeak; }
+
+private:
+    void readBlock (int index, int offset, int n, juce::int64 fileFrame)
+    {
+        auto& buffer = buffers[index];
+
+        for (int k = 0; k < n; k += readFrames)
         {
-            auto& buffer = buffers[index];
-
-            for (int k = 0; k < n; k += readFrames)
-            {
-                const int count = juce::jmin (readFrames, n - k);
-                reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
-            }
-
-            // Integer formats always give finite samples within full scale.
-            if (reader.usesFloatingPointData)
-                for (int c = 0; c < channels; ++c)
-                    sanitise (buffer.getWritePointer (c, offset), n);
+            const int count = juce::jmin (readFrames, n - k);
+            reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
         }
 
-        void startJobs (int index, int offset, int n)
-        {
-            const int length = (n + threads - 1) / threads;
-            int slices = 0;
+        // Integer formats always give finite samples within full scale.
+        if (reader.usesFloatingPointData)
+            for (int c = 0; c < channels; ++c)
+                sanitise (buffer.getWritePointer (c, offset), n);
+    }
 
-            while (slices < threads && slices * length < n)
-                ++slices;
+    void startJobs (int index, int offset, int n)
+    {
+        const int length = (n + threads - 1) / threads;
+        int slices = 0;
 
-            running.store (slices + 1);
-            const auto* left = buffers[index].getReadPointer (0);
-            const auto* right = buffers[index].getReadPointer (1);
+        while (slices < threads && slices * length < n)
+            ++slices;
 
-            pool.addJob ([this, left, right, offset, n]
-            {
+        running.store (slices + 1);
+        const auto* left = buffers[index].getReadPointer (0);
+        const auto* right = buffers[index].getReadPointer (1);
+
+        pool.addJob ([this, left, right, offset, n]
+                     {
                 juce::Thread::setCurrentThreadName ("Lectomat peaks");
 
                 for (int i = offset; i < offset + n; ++i)
                     analyzer.process (left[i], right[i], channels);
 
-                jobFinished (&running, &signal);
-            });
+                jobFinished (&running, &signal); });
 
-            for (int k = 0; k < slices; ++k)
-            {
-                const TruePeakSliceJob job { k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
-                                             warmUpFrames, left, right, channels, maxima.data(), &running, &signal };
-                pool.addJob ([job] { job(); });
-            }
-        }
-
-        void waitForJobs()
+        for (int k = 0; k < slices; ++k)
         {
-            {
-                std::unique_lock<std::mutex> lock (signal.mutex);
-                signal.condition.wait (lock, [this] { return signal.done; });
-                signal.done = false;
-            }
+            const TruePeakSliceJob job {k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
+                                        warmUpFrames, left, right, channels, maxima.data(), &running, &signal};
+            pool.addJob ([job]
+                         { job(); });
+        }
+    }
 
-            for (auto& m : maxima)
-            {
-                truePeak = juce::jmax (truePeak, m);
-                m = 0.0f;
-            }
+    void waitForJobs()
+    {
+        {
+            std::unique_lock<std::mutex> lock (signal.mutex);
+            signal.condition.wait (lock, [this]
+                                   { return signal.done; });
+            signal.done = false;
         }
 
-        juce::AudioFormatReader& reader;
-        LevelAnalyzer& analyzer;
-        const int channels;
-        const int threads;
-        juce::ThreadPool pool;
-        juce::AudioBuffer<float> buffers[2];
-        std::vector<float> maxima;
-        std::atomic<int> running { 0 };
-        BlockSignal signal;
-        float truePeak = 0.0f;
-    };
-
-    std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
-    {
-        auto history = Lectomat::makeHistory();
-        *history = analyzer.getMap();
-
-        // Event times are file times; the columns stay relative to the part's start.
-        if (part)
-            for (int i = 0; i < history->eventsKept; ++i)
-                history->eventSeconds[i] += partStart;
-
-        return history;
+        for (auto& m : maxima)
+        {
+            truePeak = juce::jmax (truePeak, m);
+            m = 0.0f;
+        }
     }
+
+    juce::AudioFormatReader& reader;
+    LevelAnalyzer& analyzer;
+    const int channels;
+    const int threads;
+    juce::ThreadPool pool;
+    juce::AudioBuffer<float> buffers[2];
+    std::vector<float> maxima;
+    std::atomic<int> running {0};
+    BlockSignal signal;
+    float truePeak = 0.0f;
+};
+
+std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
+{
+    auto history = Lectomat::makeHistory();
+    *history = analyzer.getMap();
+
+    // Event times are file times; the columns stay relative to the part's start.
+    if (part)
+        for (int i = 0; i < history->eventsKept; ++i)
+            history->eventSeconds[i] += partStart;
+
+    return history;
 }
+} // namespace
 
 void TruePeakSliceJob::operator()() const
 {
@@ -330,7 +335,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 
     const auto reader = openReader (file, mp3.fallbackAllowed);
 
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {
         result = failed (header, unreadable, false);
         return;
@@ -366,7 +371,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
         header.partEnd = (float) ((double) range.end / rate);
     }
 
-    if (! measurer.run (range.first, range.end, progress))
+    if (!measurer.run (range.first, range.end, progress))
     {
         result = FileResult();
         return;

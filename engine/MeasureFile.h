@@ -58,14 +58,14 @@ struct BlockSignal
 struct TruePeakSliceJob
 {
     int index;
-    int first;                    // buffer frames [first, end)
+    int first; // buffer frames [first, end)
     int end;
     int warmUp;
     const float* left;
     const float* right;
     int channels;
-    float* maxima;                // one element per slice
-    std::atomic<int>* running;    // slices of the block still running
+    float* maxima;             // one element per slice
+    std::atomic<int>* running; // slices of the block still running
     BlockSignal* signal;
 
     /** [any thread] */

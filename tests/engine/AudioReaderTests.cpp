@@ -6,44 +6,44 @@
 
 namespace
 {
-    juce::File stereoSource() { return Fixtures::sox ("readers-stereo.wav", 12.0, 44100, 2); }
-    juce::File monoSource48() { return Fixtures::sox ("readers-mono48.wav", 6.0, 48000, 1); }
-    juce::File book() { return Fixtures::aac ("book.m4b", stereoSource(), 128, 40.0); }
-    juce::File monoM4a() { return Fixtures::aac ("mono48.m4a", monoSource48(), 64); }
-    juce::File cbrMp3() { return Fixtures::lame ("readers-cbr.mp3", stereoSource(), { "-b", "192" }); }
+juce::File stereoSource() { return Fixtures::sox ("readers-stereo.wav", 12.0, 44100, 2); }
+juce::File monoSource48() { return Fixtures::sox ("readers-mono48.wav", 6.0, 48000, 1); }
+juce::File book() { return Fixtures::aac ("book.m4b", stereoSource(), 128, 40.0); }
+juce::File monoM4a() { return Fixtures::aac ("mono48.m4a", monoSource48(), 64); }
+juce::File cbrMp3() { return Fixtures::lame ("readers-cbr.mp3", stereoSource(), {"-b", "192"}); }
 
-    juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader, juce::int64 start, int frames, int channels = 2)
-    {
-        juce::AudioBuffer<float> buffer (channels, frames);
-        buffer.clear();
-        reader.read (&buffer, 0, frames, start, true, true);
-        return buffer;
-    }
-
-    float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart, int frames)
-    {
-        float worst = 0.0f;
-
-        for (int c = 0; c < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++c)
-            for (int i = 0; i < frames; ++i)
-                worst = juce::jmax (worst, std::abs (a.getSample (c, aStart + i) - b.getSample (c, bStart + i)));
-
-        return worst;
-    }
-
-    /** A copy of a fixture under another name in its own folder. */
-    juce::File copyNamed (const juce::File& source, const juce::String& name)
-    {
-        const auto dir = Fixtures::folder().getChildFile ("named");
-        dir.createDirectory();
-        const auto target = dir.getChildFile (name);
-
-        if (! target.existsAsFile())
-            source.copyFileTo (target);
-
-        return target;
-    }
+juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader, juce::int64 start, int frames, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    buffer.clear();
+    reader.read (&buffer, 0, frames, start, true, true);
+    return buffer;
 }
+
+float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart, int frames)
+{
+    float worst = 0.0f;
+
+    for (int c = 0; c < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < frames; ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (c, aStart + i) - b.getSample (c, bStart + i)));
+
+    return worst;
+}
+
+/** A copy of a fixture under another name in its own folder. */
+juce::File copyNamed (const juce::File& source, const juce::String& name)
+{
+    const auto dir = Fixtures::folder().getChildFile ("named");
+    dir.createDirectory();
+    const auto target = dir.getChildFile (name);
+
+    if (!target.existsAsFile())
+        source.copyFileTo (target);
+
+    return target;
+}
+} // namespace
 
 TEST (AudioReaders, FormatListOrder)
 {
@@ -59,15 +59,13 @@ TEST (AudioReaders, ReaderByExtension)
 {
     const auto wav = stereoSource();
     const std::pair<juce::File, const char*> cases[] = {
-        { wav, "WAV file" },
-        { Fixtures::encode ("readers.aiff", wav, { "sox", "{in}", "{out}" }), "AIFF file" },
-        { Fixtures::encode ("readers.flac", wav, { "sox", "{in}", "{out}" }), "FLAC file" },
-        { copyNamed (book(), "CAPITALS.M4B"), "MPEG-4 audio" },
-        { monoM4a(), "MPEG-4 audio" },
-        { cbrMp3(), "Windows Media" },
-        { Fixtures::lame ("readers-cover.mp3", wav, { "-b", "128", "--ti", Fixtures::make ("cover.png",
-              { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}" })
-              .getFullPathName() }), "Windows Media" },
+        {wav, "WAV file"},
+        {Fixtures::encode ("readers.aiff", wav, {"sox", "{in}", "{out}"}), "AIFF file"},
+        {Fixtures::encode ("readers.flac", wav, {"sox", "{in}", "{out}"}), "FLAC file"},
+        {copyNamed (book(), "CAPITALS.M4B"), "MPEG-4 audio"},
+        {monoM4a(), "MPEG-4 audio"},
+        {cbrMp3(), "Windows Media"},
+        {Fixtures::lame ("readers-cover.mp3", wav, {"-b", "128", "--ti", Fixtures::make ("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}"}).getFullPathName()}), "Windows Media"},
     };
 
     for (const auto& [file, format] : cases)
@@ -115,7 +113,7 @@ TEST (AudioReaders, MonoM4aFillsBothChannelsAlike)
     // Straight through the reader interface: two destinations for one channel.
     const int frames = 20000;
     std::vector<float> left (frames, 5.0f), right (frames, -5.0f);
-    int* destinations[] = { reinterpret_cast<int*> (left.data()), reinterpret_cast<int*> (right.data()) };
+    int* destinations[] = {reinterpret_cast<int*> (left.data()), reinterpret_cast<int*> (right.data())};
     ASSERT_TRUE (reader->readSamples (destinations, 2, 0, 48000, frames));
     EXPECT_EQ (left, right);
     EXPECT_GT (*std::max_element (left.begin(), left.end()), 0.001f);
@@ -125,9 +123,9 @@ TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
 {
     // Without noise substitution: its bands come from the decoder's random generator, so after
     // any jump they differ from a straight read by nature.
-    const auto noPns = Fixtures::aac ("seek.m4b", stereoSource(), 128, 0.0, { "-aac_pns", "0" });
+    const auto noPns = Fixtures::aac ("seek.m4b", stereoSource(), 128, 0.0, {"-aac_pns", "0"});
 
-    for (const auto& file : { noPns, cbrMp3() })
+    for (const auto& file : {noPns, cbrMp3()})
     {
         SCOPED_TRACE (file.getFileName());
         auto sequential = openReader (file, false);
@@ -136,7 +134,7 @@ TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
 
         // Forward by more than a second, backwards, then on without a jump.
         auto jumping = openReader (file, false);
-        const std::pair<juce::int64, int> reads[] = { { 8 * 44100 + 17, 4000 }, { 2 * 44100 + 3, 4000 }, { 2 * 44100 + 4003, 3000 } };
+        const std::pair<juce::int64, int> reads[] = {{8 * 44100 + 17, 4000}, {2 * 44100 + 3, 4000}, {2 * 44100 + 4003, 3000}};
 
         for (const auto& [start, count] : reads)
         {
@@ -168,11 +166,11 @@ TEST (AudioReaders, WavHeaderClaimingMoreDataThanTheFileHolds)
 TEST (AudioReaders, Mp3FallbackOnlyWhenAllowed)
 {
     // One MPEG-2 frame after the Info frame: FFmpeg refuses it, JUCE's decoder would take it.
-    auto mpeg2 = Fixtures::read (Fixtures::lame ("fallback-mpeg2.mp3", stereoSource(), { "--resample", "22.05", "-b", "64" }));
+    auto mpeg2 = Fixtures::read (Fixtures::lame ("fallback-mpeg2.mp3", stereoSource(), {"--resample", "22.05", "-b", "64"}));
     const int frameBytes = 72000 * 64 / 22050;
     const auto truncated = Fixtures::bytes ("truncated-mpeg2.mp3", juce::MemoryBlock (mpeg2.getData(), (size_t) frameBytes + 10));
 
-    for (const auto& file : { truncated, Fixtures::randomBytes ("random-fallback.mp3", 50000, 11) })
+    for (const auto& file : {truncated, Fixtures::randomBytes ("random-fallback.mp3", 50000, 11)})
     {
         SCOPED_TRACE (file.getFileName());
         EXPECT_EQ (openReader (file, false), nullptr);
@@ -197,7 +195,7 @@ TEST (AudioReaders, HostileFilesGiveNoReader)
     };
 
     for (const auto& file : files)
-        for (bool fallback : { false, true })
+        for (bool fallback : {false, true})
             EXPECT_EQ (openReader (file, fallback), nullptr) << file.getFileName();
 }
 
@@ -206,7 +204,7 @@ TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
     const auto reference = openReader (book(), false);
     ASSERT_NE (reference, nullptr);
 
-    for (const auto* name : { "http:example.com.m4b", "concat:a.m4b|b.m4b", "pipe:0.m4b", "file:other.m4b", "a%20b?x=1#y.m4b" })
+    for (const auto* name : {"http:example.com.m4b", "concat:a.m4b|b.m4b", "pipe:0.m4b", "file:other.m4b", "a%20b?x=1#y.m4b"})
     {
         auto reader = openReader (copyNamed (book(), name), false);
         ASSERT_NE (reader, nullptr) << name;

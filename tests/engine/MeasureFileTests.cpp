@@ -12,83 +12,84 @@
 
 namespace
 {
-    const juce::String unreadable = "Couldn't read this file.";
-    const juce::String tooShort = "Too short to measure: pick at least a second.";
+const juce::String unreadable = "Couldn't read this file.";
+const juce::String tooShort = "Too short to measure: pick at least a second.";
 
-    FileResult measure (const juce::File& file, double partStart = 0.0, double partEnd = -1.0, int threads = 0)
+FileResult measure (const juce::File& file, double partStart = 0.0, double partEnd = -1.0, int threads = 0)
+{
+    FileResult result;
+    const auto progress = [] (float)
+    { return true; };
+
+    if (threads > 0)
+        measureFile (result, file, progress, partStart, partEnd, threads);
+    else
+        measureFile (result, file, progress, partStart, partEnd);
+
+    return result;
+}
+
+bool allFinite (const FileResult& r)
+{
+    for (auto v : toValues (r.record))
+        if (!std::isfinite (v))
+            return false;
+
+    if (r.history != nullptr)
     {
-        FileResult result;
-        const auto progress = [] (float) { return true; };
-
-        if (threads > 0)
-            measureFile (result, file, progress, partStart, partEnd, threads);
-        else
-            measureFile (result, file, progress, partStart, partEnd);
-
-        return result;
-    }
-
-    bool allFinite (const FileResult& r)
-    {
-        for (auto v : toValues (r.record))
-            if (! std::isfinite (v))
+        for (int i = 0; i < r.history->columns; ++i)
+            if (!std::isfinite (r.history->power[i]) || !std::isfinite (r.history->peak[i]))
                 return false;
 
-        if (r.history != nullptr)
-        {
-            for (int i = 0; i < r.history->columns; ++i)
-                if (! std::isfinite (r.history->power[i]) || ! std::isfinite (r.history->peak[i]))
-                    return false;
+        for (int i = 0; i < r.history->eventsKept; ++i)
+            if (!std::isfinite (r.history->eventSeconds[i]) || !std::isfinite (r.history->eventPeak[i]))
+                return false;
+    }
 
-            for (int i = 0; i < r.history->eventsKept; ++i)
-                if (! std::isfinite (r.history->eventSeconds[i]) || ! std::isfinite (r.history->eventPeak[i]))
-                    return false;
+    return std::isfinite (r.sampleRate) && std::isfinite (r.partStart) && std::isfinite (r.partEnd);
+}
+
+/** Quiet noise with short loud bursts at the given seconds, 44.1 kHz stereo. */
+juce::File burstFile (const juce::String& name, double seconds, std::initializer_list<double> bursts)
+{
+    const int rate = 44100;
+    const auto frames = (size_t) (seconds * rate);
+    std::vector<float> samples (frames * 2);
+    juce::Random random (42);
+
+    for (auto& s : samples)
+        s = (random.nextFloat() - 0.5f) * 0.02f;
+
+    for (auto at : bursts)
+        for (size_t i = 0; i < 2000; ++i)
+        {
+            const auto frame = (size_t) (at * rate) + i;
+            const auto v = 0.9f * (float) std::sin ((double) i * 0.3);
+            samples[frame * 2] = v;
+            samples[frame * 2 + 1] = -v;
         }
 
-        return std::isfinite (r.sampleRate) && std::isfinite (r.partStart) && std::isfinite (r.partEnd);
-    }
-
-    /** Quiet noise with short loud bursts at the given seconds, 44.1 kHz stereo. */
-    juce::File burstFile (const juce::String& name, double seconds, std::initializer_list<double> bursts)
-    {
-        const int rate = 44100;
-        const auto frames = (size_t) (seconds * rate);
-        std::vector<float> samples (frames * 2);
-        juce::Random random (42);
-
-        for (auto& s : samples)
-            s = (random.nextFloat() - 0.5f) * 0.02f;
-
-        for (auto at : bursts)
-            for (size_t i = 0; i < 2000; ++i)
-            {
-                const auto frame = (size_t) (at * rate) + i;
-                const auto v = 0.9f * (float) std::sin ((double) i * 0.3);
-                samples[frame * 2] = v;
-                samples[frame * 2 + 1] = -v;
-            }
-
-        return Fixtures::floatWav (name, rate, 2, samples);
-    }
-
-    /** The true peak of one oversampler run over the whole file, as the analyzer states it. */
-    float wholeFileTruePeak (const juce::File& file)
-    {
-        auto reader = openReader (file, true);
-        const int frames = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> buffer (2, frames);
-        reader->read (&buffer, 0, frames, 0, true, true);
-        const juce::ScopedNoDenormals noDenormals;
-        TruePeakOversampler oversampler;
-
-        for (int i = 0; i < frames; ++i)
-            oversampler.step (buffer.getSample (0, i), buffer.getSample (1, i), 2);
-
-        return 20.0f * std::log10 (juce::jmax (oversampler.getMaximum(), 1.0e-6f));
-    }
-
-    juce::File wav16() { return Fixtures::sox ("measure-16.wav", 14.0, 44100, 2, "pinknoise", "gain -16"); }
+    return Fixtures::floatWav (name, rate, 2, samples);
 }
+
+/** The true peak of one oversampler run over the whole file, as the analyzer states it. */
+float wholeFileTruePeak (const juce::File& file)
+{
+    auto reader = openReader (file, true);
+    const int frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (2, frames);
+    reader->read (&buffer, 0, frames, 0, true, true);
+    const juce::ScopedNoDenormals noDenormals;
+    TruePeakOversampler oversampler;
+
+    for (int i = 0; i < frames; ++i)
+        oversampler.step (buffer.getSample (0, i), buffer.getSample (1, i), 2);
+
+    return 20.0f * std::log10 (juce::jmax (oversampler.getMaximum(), 1.0e-6f));
+}
+
+juce::File wav16() { return Fixtures::sox ("measure-16.wav", 14.0, 44100, 2, "pinknoise", "gain -16"); }
+} // namespace
 
 TEST (MeasureFile, LevelsAgreeWithSoxStats)
 {
@@ -98,8 +99,8 @@ TEST (MeasureFile, LevelsAgreeWithSoxStats)
         Fixtures::sox ("measure-24.wav", 7.0, 48000, 2, "pinknoise", "gain -10", "-b 24"),
         Fixtures::sox ("measure-float.wav", 7.0, 44100, 2, "pinknoise", "gain -6", "-e floating-point -b 32"),
         Fixtures::sox ("measure-mono.wav", 5.0, 22050, 1, "brownnoise", "gain -20"),
-        Fixtures::encode ("measure.aiff", source, { "sox", "{in}", "{out}" }),
-        Fixtures::encode ("measure.flac", source, { "flac", "--silent", "-f", "-o", "{out}", "{in}" }),
+        Fixtures::encode ("measure.aiff", source, {"sox", "{in}", "{out}"}),
+        Fixtures::encode ("measure.flac", source, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
     };
 
     for (const auto& file : files)
@@ -121,8 +122,8 @@ TEST (MeasureFile, SameAudioInWavAiffAndFlacGivesIdenticalRecords)
     EXPECT_EQ (wav.type, FileType::wav);
 
     const std::pair<juce::File, FileType> others[] = {
-        { Fixtures::encode ("same.aiff", source, { "sox", "{in}", "{out}" }), FileType::aiff },
-        { Fixtures::encode ("same.flac", source, { "flac", "--silent", "-f", "-o", "{out}", "{in}" }), FileType::flac },
+        {Fixtures::encode ("same.aiff", source, {"sox", "{in}", "{out}"}), FileType::aiff},
+        {Fixtures::encode ("same.flac", source, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}), FileType::flac},
     };
 
     for (const auto& [file, type] : others)
@@ -139,7 +140,7 @@ TEST (MeasureFile, SameAudioInWavAiffAndFlacGivesIdenticalRecords)
 TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
 {
     // 2.5 blocks, bursts just before and after the block boundaries.
-    const auto file = burstFile ("slices.wav", 15.0, { 262144.0 / 44100 - 0.01, 262144.0 / 44100 + 0.001, 524288.0 / 44100 - 0.0005, 13.0 });
+    const auto file = burstFile ("slices.wav", 15.0, {262144.0 / 44100 - 0.01, 262144.0 / 44100 + 0.001, 524288.0 / 44100 - 0.0005, 13.0});
     const auto one = measure (file, 0.0, -1.0, 1);
     const auto eight = measure (file, 0.0, -1.0, 8);
     const auto three = measure (file, 0.0, -1.0, 3);
@@ -152,7 +153,7 @@ TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
 
 TEST (MeasureFile, PartFromTenToTwentySeconds)
 {
-    const auto file = burstFile ("part.wav", 30.0, { 5.0, 12.0, 15.0, 25.0 });
+    const auto file = burstFile ("part.wav", 30.0, {5.0, 12.0, 15.0, 25.0});
     const auto whole = measure (file);
     EXPECT_EQ (whole.history->eventsKept, 4);
 
@@ -178,9 +179,9 @@ TEST (MeasureFile, PartFromTenToTwentySeconds)
 
 TEST (MeasureFile, PartsShorterThanASecond)
 {
-    const auto file = burstFile ("short-part.wav", 30.0, { 12.0 });
+    const auto file = burstFile ("short-part.wav", 30.0, {12.0});
 
-    for (const auto& [start, end] : { std::pair { 10.0, 10.9 }, std::pair { 29.5, 40.0 }, std::pair { 35.0, 50.0 } })
+    for (const auto& [start, end] : {std::pair {10.0, 10.9}, std::pair {29.5, 40.0}, std::pair {35.0, 50.0}})
     {
         const auto r = measure (file, start, end);
         EXPECT_EQ (r.error, tooShort) << start;
@@ -198,7 +199,7 @@ TEST (MeasureFile, PartsShorterThanASecond)
     EXPECT_EQ (tail.partEnd, 30.0f);
 
     // Anything else than a forward range from 0 on is the whole file.
-    for (const auto& [start, end] : { std::pair { -1.0, 5.0 }, std::pair { 5.0, 5.0 }, std::pair { std::nan (""), 5.0 } })
+    for (const auto& [start, end] : {std::pair {-1.0, 5.0}, std::pair {5.0, 5.0}, std::pair {std::nan (""), 5.0}})
         EXPECT_EQ (measure (file, start, end).partStart, -1.0f);
 }
 
@@ -207,12 +208,18 @@ TEST (MeasureFile, ProgressAndCancelling)
     const auto exact = Fixtures::floatWav ("one-block.wav", 44100, 1, std::vector<float> (262144, 0.25f));
     std::vector<float> calls;
     FileResult r;
-    measureFile (r, exact, [&] (float f) { calls.push_back (f); return true; }, 0.0, -1.0);
-    EXPECT_EQ (calls, std::vector<float> { 1.0f });
+    measureFile (
+        r, exact, [&] (float f)
+        { calls.push_back (f); return true; },
+        0.0, -1.0);
+    EXPECT_EQ (calls, std::vector<float> {1.0f});
 
-    const auto longer = burstFile ("progress.wav", 15.0, { 1.0 });
+    const auto longer = burstFile ("progress.wav", 15.0, {1.0});
     calls.clear();
-    measureFile (r, longer, [&] (float f) { calls.push_back (f); return true; }, 0.0, -1.0);
+    measureFile (
+        r, longer, [&] (float f)
+        { calls.push_back (f); return true; },
+        0.0, -1.0);
     ASSERT_EQ (calls.size(), 3u);
     EXPECT_LT (calls[0], calls[1]);
     EXPECT_EQ (calls[2], 1.0f);
@@ -221,7 +228,10 @@ TEST (MeasureFile, ProgressAndCancelling)
     cancelled.fileName = "stale";
     cancelled.error = "stale";
     int seen = 0;
-    measureFile (cancelled, longer, [&] (float) { return ++seen < 2; }, 0.0, -1.0);
+    measureFile (
+        cancelled, longer, [&] (float)
+        { return ++seen < 2; },
+        0.0, -1.0);
     EXPECT_EQ (seen, 2);
     EXPECT_TRUE (cancelled.fileName.isEmpty());
     EXPECT_TRUE (cancelled.error.isEmpty());
@@ -232,7 +242,7 @@ TEST (MeasureFile, ProgressAndCancelling)
 TEST (MeasureFile, MonoMeasuresLikeTheSameAudioInBothChannels)
 {
     const auto mono = Fixtures::sox ("mono-source.wav", 6.0, 44100, 1, "pinknoise", "gain -12");
-    const auto stereo = Fixtures::encode ("mono-as-stereo.wav", mono, { "sox", "{in}", "{out}", "remix", "1", "1" });
+    const auto stereo = Fixtures::encode ("mono-as-stereo.wav", mono, {"sox", "{in}", "{out}", "remix", "1", "1"});
     const auto m = measure (mono);
     const auto s = measure (stereo);
 
@@ -242,20 +252,27 @@ TEST (MeasureFile, MonoMeasuresLikeTheSameAudioInBothChannels)
     EXPECT_TRUE (s.record.sameChannels);
 
     auto a = toValues (m.record), b = toValues (s.record);
-    a[14] = b[14] = 0.0f;   // channels
-    a[15] = b[15] = 0.0f;   // sameChannels
+    a[14] = b[14] = 0.0f; // channels
+    a[15] = b[15] = 0.0f; // sameChannels
     EXPECT_EQ (a, b);
 }
 
 TEST (MeasureFile, Mp3FormatAndLength)
 {
     const auto source = Fixtures::sox ("mp3-source.wav", 10.0, 44100, 2);
-    struct Case { juce::File file; bool cbr; int minKbps; float rate; double frameSeconds; };
+    struct Case
+    {
+        juce::File file;
+        bool cbr;
+        int minKbps;
+        float rate;
+        double frameSeconds;
+    };
     const Case cases[] = {
-        { Fixtures::lame ("m-cbr192.mp3", source, { "-b", "192" }), true, 192, 44100.0f, 1152.0 / 44100 },
-        { Fixtures::lame ("m-cbr128.mp3", source, { "-b", "128" }), true, 128, 44100.0f, 1152.0 / 44100 },
-        { Fixtures::lame ("m-vbr.mp3", source, { "-V", "2" }), false, 0, 44100.0f, 1152.0 / 44100 },
-        { Fixtures::lame ("m-mpeg2.mp3", source, { "--resample", "22.05", "-b", "64" }), true, 64, 22050.0f, 576.0 / 22050 },
+        {Fixtures::lame ("m-cbr192.mp3", source, {"-b", "192"}), true, 192, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-cbr128.mp3", source, {"-b", "128"}), true, 128, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-vbr.mp3", source, {"-V", "2"}), false, 0, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-mpeg2.mp3", source, {"--resample", "22.05", "-b", "64"}), true, 64, 22050.0f, 576.0 / 22050},
     };
 
     for (const auto& c : cases)
@@ -290,7 +307,7 @@ TEST (MeasureFile, Mp3LengthComesFromTheFramesPresent)
 {
     // The first three frames of an MPEG-2 file whose Info frame speaks of ten seconds.
     const auto full = Fixtures::read (Fixtures::lame ("cap-mpeg2.mp3", Fixtures::sox ("mp3-source.wav", 10.0, 44100, 2),
-                                                      { "--resample", "22.05", "-b", "64" }));
+                                                      {"--resample", "22.05", "-b", "64"}));
     const int frameBytes = 72000 * 64 / 22050;
     const auto three = Fixtures::bytes ("three-frames.mp3", juce::MemoryBlock (full.getData(), (size_t) frameBytes * 4));
     const auto r = measure (three);
@@ -314,7 +331,7 @@ TEST (MeasureFile, BookAndMonoM4a)
     const auto r = measure (book);
     ASSERT_TRUE (r.error.isEmpty());
     EXPECT_EQ (r.type, FileType::m4b);
-    EXPECT_FLOAT_EQ (r.record.seconds, 12.0f);   // not the 40 s of the chapter and cover tracks
+    EXPECT_FLOAT_EQ (r.record.seconds, 12.0f); // not the 40 s of the chapter and cover tracks
     EXPECT_EQ (r.channels, 2);
     EXPECT_GT (r.record.rms, -40.0f);
 
@@ -337,12 +354,12 @@ TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
     const auto r = measure (Fixtures::floatWav ("non-finite.wav", 44100, 2, samples));
     ASSERT_TRUE (r.error.isEmpty());
     EXPECT_TRUE (allFinite (r));
-    EXPECT_FLOAT_EQ (r.record.peak, 100.0f);   // held at +100 dBFS
+    EXPECT_FLOAT_EQ (r.record.peak, 100.0f); // held at +100 dBFS
 
     const auto nan = measure (Fixtures::floatWav ("all-nan.wav", 44100, 1, std::vector<float> (44100 * 2, std::nanf (""))));
     ASSERT_TRUE (nan.error.isEmpty());
     EXPECT_TRUE (allFinite (nan));
-    EXPECT_EQ (nan.record.rms, -100.0f);   // NaN reads as silence
+    EXPECT_EQ (nan.record.rms, -100.0f); // NaN reads as silence
 
     // Denormals (below about -758 dBFS) read as digital silence too, beside ordinary audio.
     std::vector<float> tiny (44100 * 2, 1.0e-39f);
@@ -358,11 +375,11 @@ TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
 TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
 {
     const auto wav = Fixtures::read (Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2));
-    const auto mp3 = Fixtures::read (Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), { "-b", "128" }));
+    const auto mp3 = Fixtures::read (Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), {"-b", "128"}));
 
     juce::MemoryBlock claims (wav.getData(), wav.getSize() / 2);
     const juce::uint32 gigabyte = 1u << 30;
-    claims.copyFrom (&gigabyte, 40, 4);   // the data chunk's size in sox's 44-byte header
+    claims.copyFrom (&gigabyte, 40, 4); // the data chunk's size in sox's 44-byte header
 
     const juce::File files[] = {
         Fixtures::bytes ("h-empty.wav", {}),
