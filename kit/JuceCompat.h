@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Small stand-ins for framework calls that this JUCE version lacks. Each one does what
+    the newer call does, so the callers read as they would with it. */
+namespace tal::compat
+{
+/** The font that a newer JUCE builds with FontOptions (typeface).withHeight (height):
+    the typeface at that height, everything else at its default. [any thread] */
+juce::Font fontFromTypeface (juce::Typeface::Ptr typeface, float height);
+
+/** The image type for scratch images that are drawn into the given context (what a
+    newer JUCE asks of the context itself). This JUCE's software contexts all draw
+    their native image type best. [message thread] */
+std::unique_ptr<juce::ImageType> preferredTemporaryImageType (const juce::Graphics& g);
+
+/** Blurs a single-channel image in place. The radius is split into three box passes
+    whose radii add up to it, run over the rows and then the columns: close to a
+    Gaussian, and no pixel spreads further than `radius`. Pixels outside the image count
+    as transparent. Other pixel formats and a radius below 1 leave the image as it is.
+    [any thread] */
+void applySingleChannelBoxBlur (juce::Image& image, int radius);
+} // namespace tal::compat
+
+namespace tal::compat
+{
+/** A file's last-write time in milliseconds since 1970 (UTC), 0 when there is no such
+    file. This JUCE's File::getLastModificationTime drops the milliseconds on Linux, so
+    two writes within one second would look alike. [any thread] */
+juce::int64 lastWriteMillis (const juce::File& file);
+} // namespace tal::compat
