@@ -160,7 +160,7 @@ bool FfmpegSource::Impl::openDecoder (Container container)
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         duration = av_rescale_q (stream->duration, stream->time_base, hundredNanoseconds);
     else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        duration = av_rescale_q (format->duration, AV_TIME_BASE_Q, hundredNanoseconds);
+        duration = av_rescale_q (format->duration, AVRational { 1, AV_TIME_BASE }, hundredNanoseconds);
 
     // A header may claim any duration; the reader zero-fills up to it. No audio stream
     // of these kinds comes near 1 kbit/s, so a claim beyond that for the file's size is cut.
