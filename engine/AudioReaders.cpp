@@ -2,6 +2,8 @@
 
 #include "engine/MediaFoundationReader.h"
 #include "engine/platform/FfmpegMp3Reader.h"
+#include "engine/platform/FlacLength.h"
+#include "engine/platform/FlacLength.h"
 #include "engine/platform/WavLength.h"
 
 namespace
@@ -48,6 +50,12 @@ void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
 void boundFlacLength (juce::AudioFormatReader& reader, const juce::File& file)
 {
     reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() * 8192);
+
+    // The frames really there: the end of the last frame header found near the file's end.
+    const auto present = Lectomat::Platform::flacFramesPresent (file);
+
+    if (present >= 0)
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, present);
 }
 
 /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF

@@ -80,6 +80,23 @@ void sanitise (float* samples, int count) noexcept
     }
 }
 
+bool isSilent (const float* left, const float* right, int channels, int first, int end) noexcept
+{
+    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    {
+        const auto* samples = c == 0 ? left : right;
+        float any = 0.0f;
+
+        for (int i = first; i < end; ++i)
+            any = juce::jmax (any, std::abs (samples[i]));
+
+        if (any > 0.0f)
+            return false;
+    }
+
+    return true;
+}
+
 /** The last job of a block to finish wakes the reading thread. */
 void jobFinished (std::atomic<int>* running, BlockSignal* signal)
 {
@@ -293,15 +310,20 @@ void TruePeakSliceJob::operator()() const
     // Room tone near the denormal range must not slow the filter down.
     const juce::ScopedNoDenormals noDenormals;
 
-    TruePeakOversampler oversampler;
-
-    for (int i = juce::jmax (0, first - warmUp); i < first; ++i)
-        oversampler.step (left[i], right[i], channels);
-
+    const int warmUpStart = juce::jmax (0, first - warmUp);
     float m = 0.0f;
 
-    for (int i = first; i < end; ++i)
-        m = juce::jmax (m, oversampler.step (left[i], right[i], channels));
+    // Digital silence, warm-up included, gives outputs of exactly 0: the filter is skipped.
+    if (! isSilent (left, right, channels, warmUpStart, end))
+    {
+        TruePeakOversampler oversampler;
+
+        for (int i = warmUpStart; i < first; ++i)
+            oversampler.step (left[i], right[i], channels);
+
+        for (int i = first; i < end; ++i)
+            m = juce::jmax (m, oversampler.step (left[i], right[i], channels));
+    }
 
     maxima[index] = m;
     jobFinished (running, signal);

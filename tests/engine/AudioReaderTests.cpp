@@ -218,3 +218,24 @@ TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
     // A name that is only a URL, with no such file: nothing is opened.
     EXPECT_EQ (openReader (Fixtures::folder().getChildFile ("named").getChildFile ("http:missing.m4b"), false), nullptr);
 }
+
+TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHolds)
+{
+    const auto flac = Fixtures::encode ("claims-source.flac", Fixtures::sox ("claims-source.wav", 2.0, 44100, 2),
+                                        {"flac", "--silent", "-f", "-o", "{out}", "{in}"});
+    auto bytes = Fixtures::read (flac);
+    ASSERT_GT (bytes.getSize(), 26u);
+
+    // STREAMINFO's total sample count: the low 36 bits of bytes 18 to 25, all set.
+    auto* d = static_cast<uint8_t*> (bytes.getData());
+    d[21] |= 0x0f;
+    d[22] = d[23] = d[24] = d[25] = 0xff;
+    const auto claims = Fixtures::bytes ("claims-more.flac", bytes);
+
+    for (const auto& file : {flac, claims})
+    {
+        auto reader = openReader (file, false);
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, 2 * 44100) << file.getFileName();
+    }
+}

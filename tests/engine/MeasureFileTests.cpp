@@ -149,6 +149,15 @@ TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
     EXPECT_EQ (one.record.truePeak, three.record.truePeak);
     EXPECT_EQ (one.record.truePeak, wholeFileTruePeak (file));
     EXPECT_EQ (toValues (one.record), toValues (eight.record));
+
+    // Digital silence around one click that sits right after a slice start.
+    std::vector<float> quiet (44100 * 14 * 2, 0.0f);
+    const size_t click = 262144 + 48 + 32768;
+    quiet[click * 2] = 0.5f;
+    quiet[click * 2 + 3] = -0.7f;
+    const auto silent = Fixtures::floatWav ("slices-silent.wav", 44100, 2, quiet);
+    EXPECT_EQ (measure (silent, 0.0, -1.0, 8).record.truePeak, wholeFileTruePeak (silent));
+    EXPECT_EQ (measure (silent, 0.0, -1.0, 1).record.truePeak, wholeFileTruePeak (silent));
 }
 
 TEST (MeasureFile, PartFromTenToTwentySeconds)
@@ -381,6 +390,14 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
     const juce::uint32 gigabyte = 1u << 30;
     claims.copyFrom (&gigabyte, 40, 4); // the data chunk's size in sox's 44-byte header
 
+    // A FLAC cut short whose stream header claims 2^36 frames, and its first 8 kB (no frame).
+    auto flacClaims = Fixtures::read (Fixtures::encode ("hostile-source.flac", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2),
+                                                        {"flac", "--silent", "-f", "-o", "{out}", "{in}"}));
+    flacClaims.setSize (60000);
+    auto* info = static_cast<uint8_t*> (flacClaims.getData());
+    info[21] |= 0x0f;
+    info[22] = info[23] = info[24] = info[25] = 0xff;
+
     const juce::File files[] = {
         Fixtures::bytes ("h-empty.wav", {}),
         Fixtures::bytes ("h-empty.mp3", {}),
@@ -394,6 +411,8 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
         Fixtures::bytes ("h-truncated.mp3", juce::MemoryBlock (mp3.getData(), mp3.getSize() / 3)),
         Fixtures::bytes ("h-header-only.wav", juce::MemoryBlock (wav.getData(), 44)),
         Fixtures::bytes ("h-claims-more.wav", claims),
+        Fixtures::bytes ("h-claims-more.flac", flacClaims),
+        Fixtures::bytes ("h-no-frames.flac", juce::MemoryBlock (flacClaims.getData(), 8192)),
         Fixtures::folder().getChildFile ("h-missing.wav"),
         Fixtures::folder(),
     };
