@@ -6,30 +6,30 @@
 
 namespace
 {
-    constexpr double silencePower = 1e-9;
-    constexpr float overThreshold = 0.70794576f;   // -3 dBFS
-    constexpr int32_t gapBlocksNeeded = 13;         // longer than 240 ms
-    constexpr double blockSeconds = 0.02;
+constexpr double silencePower = 1e-9;
+constexpr float overThreshold = 0.70794576f; // -3 dBFS
+constexpr int32_t gapBlocksNeeded = 13;      // longer than 240 ms
+constexpr double blockSeconds = 0.02;
 
-    // Nearest integer with halves to even, whatever rounding mode the host has set.
-    double roundHalfEven (double value) noexcept
-    {
-        const double below = std::floor (value);
-        const double fraction = value - below;
+// Nearest integer with halves to even, whatever rounding mode the host has set.
+double roundHalfEven (double value) noexcept
+{
+    const double below = std::floor (value);
+    const double fraction = value - below;
 
-        if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
-            return below + 1.0;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
+        return below + 1.0;
 
-        return below;
-    }
-
-    // max(1, round(rate x seconds)), kept inside int32.
-    int32_t samplesIn (double rate, double seconds) noexcept
-    {
-        const double rounded = roundHalfEven (rate * seconds);
-        return (int32_t) std::clamp (rounded, 1.0, (double) std::numeric_limits<int32_t>::max());
-    }
+    return below;
 }
+
+// max(1, round(rate x seconds)), kept inside int32.
+int32_t samplesIn (double rate, double seconds) noexcept
+{
+    const double rounded = roundHalfEven (rate * seconds);
+    return (int32_t) std::clamp (rounded, 1.0, (double) std::numeric_limits<int32_t>::max());
+}
+} // namespace
 
 LevelAnalyzer::LevelAnalyzer() noexcept
 {
@@ -94,6 +94,14 @@ void LevelAnalyzer::reset() noexcept
 
 void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 {
+    stepFrame (left, right, channelCount);
+
+    if (! useGivenTruePeak)
+        oversampler.step (left, right, channels);
+}
+
+void LevelAnalyzer::stepFrame (float left, float right, int channelCount) noexcept
+{
     const bool stereo = channelCount > 1;
     const double power = stereo ? ((double) left * left + (double) right * right) * 0.5
                                 : (double) left * left;
@@ -105,9 +113,6 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (stereo && std::abs (left - right) > 0.0f)
         channelsDiffer = true;
-
-    if (! useGivenTruePeak)
-        oversampler.step (left, right, channels);
 
     samplePeak = std::max (samplePeak, magnitude);
     blockPower += power;
@@ -126,6 +131,102 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 
     if (++blockFill >= blockLength)
         closeBlock();
+}
+
+void LevelAnalyzer::processBlock (const float* left, const float* right, int frames, int channelCount) noexcept
+{
+    if (frames <= 0)
+        return;
+
+    const bool stereo = channelCount > 1;
+
+    if (! stereo)
+        right = left;
+
+    channels = stereo ? 2 : 1;
+
+    for (int done = 0; done < frames;)
+    {
+        // A run ends where a sub-block, block or column closes, so the frames inside it
+        // only accumulate.
+        const auto columnRoom = (int) std::min<int64_t> (columnLength - columnFill, std::numeric_limits<int>::max());
+        const int n = std::max (1, std::min ({ frames - done, subBlockLength - subBlockFill, blockLength - blockFill, columnRoom }));
+
+        if (stereo)
+            accumulateRun<true> (left + done, right + done, n);
+        else
+            accumulateRun<false> (left + done, left + done, n);
+
+        if (subBlockFill >= subBlockLength)
+            closeSubBlock();
+
+        if (columnFill >= columnLength)
+            closeColumn();
+
+        if (blockFill >= blockLength)
+            closeBlock();
+
+        done += n;
+    }
+
+    // The oversampler depends on nothing else the frame step touches, so it takes the
+    // whole block afterwards with the same outcome, and much faster.
+    if (! useGivenTruePeak)
+        oversampler.stepBlock (left, right, frames, channels);
+}
+
+template <bool stereo>
+void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n) noexcept
+{
+    // The same operations in the same order as stepFrame, with the running sums held in
+    // locals so they stay in registers.
+    double total = totalPower, sub = subBlockPower, block = blockPower, column = columnPower;
+    float peak = samplePeak, columnMax = columnPeak;
+    int32_t quiet = quietRun;
+    bool subSilent = subBlockSilent, differ = channelsDiffer;
+    const int64_t firstFrame = samplesFed;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        const double power = stereo ? ((double) l * l + (double) r * r) * 0.5 : (double) l * l;
+        const float magnitude = stereo ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
+
+        total += power;
+        sub += power;
+        quiet = power < silencePower ? quiet + 1 : 0;
+        subSilent = subSilent || quiet >= quietRunNeeded;
+
+        if (stereo)
+            differ = differ || std::abs (l - r) > 0.0f;
+
+        peak = std::max (peak, magnitude);
+        block += power;
+        column += power;
+        columnMax = std::max (columnMax, magnitude);
+
+        if (magnitude > overThreshold)
+        {
+            samplesFed = firstFrame + i;
+            stepPeakEvents (magnitude);
+        }
+    }
+
+    totalPower = total;
+    subBlockPower = sub;
+    blockPower = block;
+    columnPower = column;
+    samplePeak = peak;
+    columnPeak = columnMax;
+    quietRun = quiet;
+    subBlockSilent = subSilent;
+    channelsDiffer = differ;
+    samplesCounted += n;
+    subBlockFill += n;
+    blockFill += n;
+    columnFill += n;
+    samplesFed = firstFrame + n;
 }
 
 void LevelAnalyzer::stepNoiseFloor (double power) noexcept
@@ -151,7 +252,7 @@ void LevelAnalyzer::closeSubBlock() noexcept
     ringPower[ringPosition] = subBlockPower / subBlockLength;
     ringSilent[ringPosition] = subBlockSilent;
     subBlockPower = 0.0;
-    subBlockSilent = quietRun >= quietRunNeeded;   // a silent run that goes on marks the next one too
+    subBlockSilent = quietRun >= quietRunNeeded; // a silent run that goes on marks the next one too
     subBlockFill = 0;
     ringPosition = (ringPosition + 1) % 5;
     subBlocksInWindow = std::min (subBlocksInWindow + 1, 5);
@@ -168,7 +269,7 @@ void LevelAnalyzer::judgeWindow() noexcept
 
     for (int i = 0; i < 5; ++i)
     {
-        if (! ringSilent[i])
+        if (!ringSilent[i])
         {
             ++sounding;
             loudest = std::max (loudest, ringPower[i]);
@@ -291,7 +392,7 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 
     record.gapSilence = (float) ((double) gapBlocks * blockSeconds);
     record.channels = channels;
-    record.sameChannels = channels > 1 && ! channelsDiffer;
+    record.sameChannels = channels > 1 && !channelsDiffer;
     record.sampleRate = (float) sampleRate;
 
     if (record.rms > -99.0f)
@@ -313,42 +414,76 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
 {
     const double threshold = std::pow (10.0, (double) std::max (record.rms - 30.0f, record.noise + 10.0f) / 10.0);
-    constexpr float noVoiceFound = 30.0f;   // the whole kept edge is room tone
+    constexpr float noVoiceFound = 30.0f; // the whole kept edge is room tone
+
+    // This runs on every live update, so the search over the kept edges is kept lean: the
+    // first block above the threshold is found first, and the digitally silent blocks
+    // before it are counted only once it is known.
+    const auto firstAbove = [threshold] (const float* blocks, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if ((double) blocks[i] > threshold)
+                return i;
+
+        return -1;
+    };
+
+    const auto silentIn = [] (const float* blocks, int count)
+    {
+        int silent = 0;
+
+        for (int i = 0; i < count; ++i)
+            silent += blocks[i] < silencePower ? 1 : 0;
+
+        return silent;
+    };
 
     // Mostly digital silence: at least half of the blocks before the voice.
-    const auto mostlySilent = [] (int silent, int blocks) { return blocks > 0 && 2 * silent >= blocks; };
+    const auto mostlySilent = [] (int silent, int blocks)
+    { return blocks > 0 && 2 * silent >= blocks; };
 
     record.head = headCount >= edgeBlocks ? noVoiceFound : -1.0f;
-    int silent = 0;
 
-    for (int i = 0; i < headCount; ++i)
+    if (const int i = firstAbove (headBlocks, headCount); i >= 0)
     {
-        if (headBlocks[i] > threshold)
-        {
-            record.head = (float) (i * blockSeconds);
-            record.headSilent = mostlySilent (silent, i);
-            break;
-        }
-
-        if (headBlocks[i] < silencePower)
-            ++silent;
+        record.head = (float) (i * blockSeconds);
+        record.headSilent = mostlySilent (silentIn (headBlocks, i), i);
     }
 
+    // The tail ring, newest first, is two stretches read backwards: just before
+    // tailPosition down to 0, then from the end of the array down.
     record.tail = tailCount >= edgeBlocks ? noVoiceFound : -1.0f;
-    silent = 0;
 
-    for (int i = 0; i < tailCount; ++i)
+    const int newer = std::min (tailPosition, tailCount);
+    const int older = tailCount - newer;
+
+    const auto lastAbove = [threshold] (const float* blocks, int count)
     {
-        const float block = tailBlocks[(tailPosition - 1 - i + edgeBlocks) % edgeBlocks];
+        for (int i = count - 1; i >= 0; --i)
+            if ((double) blocks[i] > threshold)
+                return i;
 
-        if (block > threshold)
-        {
-            record.tail = (float) ((double) blockFill / sampleRate + i * blockSeconds);
-            record.tailSilent = mostlySilent (silent, i);
-            break;
-        }
+        return -1;
+    };
 
-        if (block < silencePower)
-            ++silent;
+    int found = -1;
+    int silent = 0;
+
+    if (const int j = lastAbove (tailBlocks + tailPosition - newer, newer); j >= 0)
+    {
+        found = newer - 1 - j;
+        silent = silentIn (tailBlocks + tailPosition - newer + j + 1, found);
+    }
+    else if (const int k = lastAbove (tailBlocks + edgeBlocks - older, older); k >= 0)
+    {
+        found = newer + older - 1 - k;
+        silent = silentIn (tailBlocks + tailPosition - newer, newer)
+               + silentIn (tailBlocks + edgeBlocks - older + k + 1, older - 1 - k);
+    }
+
+    if (found >= 0)
+    {
+        record.tail = (float) ((double) blockFill / sampleRate + found * blockSeconds);
+        record.tailSilent = mostlySilent (silent, found);
     }
 }

@@ -31,6 +31,11 @@ public:
     /** Feeds one frame; channels is 1 or 2 (more counts as 2), with 1 the right value is ignored. [audio thread] */
     void process (float left, float right, int channels) noexcept;
 
+    /** Feeds frames one after another, exactly as that many process calls would, but runs
+        the true peak over the whole block at once, which is much faster. [audio thread]
+    */
+    void processBlock (const float* left, const float* right, int frames, int channels) noexcept;
+
     /** The measurement of everything fed since the last reset; leaves kind, finished, pass,
         audioSuite and startSeconds for the caller. Changes nothing, so it may be called
         again later in the same take. [audio thread]
@@ -53,15 +58,15 @@ private:
     // Noise-floor meter: the quietest half second, in five sub-blocks of 100 ms.
     double totalPower = 0.0;
     double subBlockPower = 0.0;
-    double quietestFull = -1.0;     // windows without a silent sub-block; -1 = none yet
-    double quietestPartial = -1.0;  // windows with two to four sub-blocks of sound
+    double quietestFull = -1.0;    // windows without a silent sub-block; -1 = none yet
+    double quietestPartial = -1.0; // windows with two to four sub-blocks of sound
     int64_t samplesCounted = 0;
     int32_t subBlockLength = 4800;
     int32_t subBlockFill = 0;
     int32_t subBlocksInWindow = 0;
     int32_t ringPosition = 0;
-    int32_t quietRun = 0;           // consecutive frames of digital silence
-    int32_t quietRunNeeded = 96;    // 2 ms of them mark a sub-block as silent
+    int32_t quietRun = 0;        // consecutive frames of digital silence
+    int32_t quietRunNeeded = 96; // 2 ms of them mark a sub-block as silent
     bool subBlockSilent = false;
     double ringPower[5] {};
     bool ringSilent[5] {};
@@ -83,15 +88,15 @@ private:
     int64_t samplesFed = 0;
     int32_t blockLength = 960;
     int32_t blockFill = 0;
-    float headBlocks[edgeBlocks] {};  // mean power of the first 1500 blocks
-    float tailBlocks[edgeBlocks] {};  // ring of the mean power of the last 1500 blocks
+    float headBlocks[edgeBlocks] {}; // mean power of the first 1500 blocks
+    float tailBlocks[edgeBlocks] {}; // ring of the mean power of the last 1500 blocks
     int32_t headCount = 0;
     int32_t tailCount = 0;
-    int32_t tailPosition = 0;         // next write in the ring
-    bool leading = true;              // no block with sound yet
-    int32_t silentBlocks = 0;         // the current run of silent blocks
-    int64_t gapBlocks = 0;            // silent runs of 13 blocks or more after the first sound
-    int64_t leadingBlocks = 0;        // the silent run before the first sound
+    int32_t tailPosition = 0;  // next write in the ring
+    bool leading = true;       // no block with sound yet
+    int32_t silentBlocks = 0;  // the current run of silent blocks
+    int64_t gapBlocks = 0;     // silent runs of 13 blocks or more after the first sound
+    int64_t leadingBlocks = 0; // the silent run before the first sound
     int32_t channels = 0;
     bool channelsDiffer = false;
 
@@ -101,8 +106,11 @@ private:
     float columnPeak = 0.0f;
     int64_t columnFill = 0;
     int64_t columnLength = 4800;
-    int64_t lastOverSample = -1;      // last frame above -3 dBFS; -1 = none
+    int64_t lastOverSample = -1; // last frame above -3 dBFS; -1 = none
 
+    void stepFrame (float left, float right, int channels) noexcept;
+    template <bool stereo>
+    void accumulateRun (const float* left, const float* right, int frames) noexcept;
     void stepNoiseFloor (double power) noexcept;
     void closeSubBlock() noexcept;
     void judgeWindow() noexcept;

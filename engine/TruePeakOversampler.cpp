@@ -1,87 +1,184 @@
 #include "engine/TruePeakOversampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
-    #define LECTOMAT_OVERSAMPLER_AVX2 1
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define LECTOMAT_OVERSAMPLER_AVX2 1
 #else
-    #define LECTOMAT_OVERSAMPLER_AVX2 0
+#define LECTOMAT_OVERSAMPLER_AVX2 0
 #endif
 
 namespace
 {
-    // The eight phases of one tap as one vector. On the baseline target the compiler
-    // splits it into two SSE registers; under target("avx2") it is one YMM register.
-    // Lane-wise IEEE arithmetic gives the same bits either way, and the engine is
-    // built with -ffp-contract=off, so no multiply and add are ever fused.
-    typedef float Phases __attribute__ ((vector_size (32)));
-    static_assert (sizeof (Phases) == TruePeakOversampler::phases * sizeof (float));
+// Vectors across phases: four on the baseline target (SSE2), eight under
+// target("avx2"). Lane-wise IEEE arithmetic gives the same bits at any width, and the
+// engine is built with -ffp-contract=off, so no multiply and add are ever fused.
+typedef float Quad __attribute__ ((vector_size (16)));
+typedef float Octet __attribute__ ((vector_size (32)));
 
-    // Keeps the larger magnitude lane by lane; a NaN candidate never wins, so best
-    // stays free of NaN.
-    __attribute__ ((always_inline)) inline void keepLarger (Phases& best, const Phases& candidate) noexcept
+// Keeps the larger magnitude lane by lane; a NaN candidate never wins, so best
+// stays free of NaN.
+template <typename Vector>
+__attribute__ ((always_inline)) inline void keepLarger (Vector& best, const Vector& candidate) noexcept
+{
+    const Vector magnitude = candidate < 0 ? -candidate : candidate;
+    best = magnitude > best ? magnitude : best;
+}
+
+/*  The largest |y| of all phases of a few independent filter runs (channels, or
+    frames and channels), where run r's phase p gives
+    y = sum over k of c[k][p] x newest[r][-k], accumulated in k order from tap 0.
+    Starting from the tap-0 product instead of from 0 only changes the sign of an
+    all-zero sum, which the magnitude removes. The runs share one loop so that
+    their sums, each a chain of dependent adds, overlap in the pipeline.
+*/
+template <typename Vector, int runs>
+__attribute__ ((always_inline)) inline float filterPeak (const float* coefficients,
+                                                         const float* const* newest) noexcept
+{
+    constexpr int phases = TruePeakOversampler::phases;
+    constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
+    constexpr int parts = phases / lanes;
+    static_assert (parts * lanes == phases);
+
+    Vector sums[(size_t) runs][(size_t) parts];
+
+    for (int q = 0; q < parts; ++q)
     {
-        const Phases magnitude = candidate < 0 ? -candidate : candidate;
-        best = magnitude > best ? magnitude : best;
+        Vector tap;
+        std::memcpy (&tap, coefficients + q * lanes, sizeof (tap));
+
+        for (int r = 0; r < runs; ++r)
+            sums[r][q] = tap * newest[r][0];
     }
 
-    /*  The largest |y| of all phases of one or two channels, where each phase's
-        y = sum over k of c[k][p] x newest[-k], accumulated in k order from tap 0.
-        Starting from the tap-0 product instead of from 0 only changes the sign of an
-        all-zero sum, which the magnitude removes. The two channels run in one loop so
-        that their independent sums overlap.
-    */
-    template <bool stereo>
-    __attribute__ ((always_inline)) inline float filterPeak (const float* coefficients,
-                                                             const float* newest0,
-                                                             const float* newest1) noexcept
+    // A compact loop: unrolled, GCC hoists the coefficient loads and spills them.
+#pragma GCC unroll 1
+    for (int k = 1; k < TruePeakOversampler::taps; ++k)
     {
-        constexpr int phases = TruePeakOversampler::phases;
-        Phases tap;
-        std::memcpy (&tap, coefficients, sizeof (tap));
-
-        Phases sum0 = tap * newest0[0];
-        Phases sum1 = stereo ? tap * newest1[0] : sum0;
-
-        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+        for (int q = 0; q < parts; ++q)
         {
-            std::memcpy (&tap, coefficients + k * phases, sizeof (tap));
-            sum0 = sum0 + tap * newest0[-k];
+            Vector tap;
+            std::memcpy (&tap, coefficients + k * phases + q * lanes, sizeof (tap));
 
-            if (stereo)
-                sum1 = sum1 + tap * newest1[-k];
+            for (int r = 0; r < runs; ++r)
+                sums[r][q] = sums[r][q] + tap * newest[r][-k];
         }
+    }
 
-        Phases best {};
-        keepLarger (best, sum0);
+    Vector best {};
 
-        if (stereo)
-            keepLarger (best, sum1);
+    for (int r = 0; r < runs; ++r)
+        for (int q = 0; q < parts; ++q)
+            keepLarger (best, sums[r][q]);
 
-        float result = 0.0f;
+    float result = 0.0f;
+
+    for (int i = 0; i < lanes; ++i)
+        result = best[i] > result ? best[i] : result;
+
+    return result;
+}
+
+/*  Consecutive frames of one channel side by side, one frame per lane: line holds the
+    channel's 47 older samples followed by the new ones, and lane j is new frame
+    firstFrame + j. At tap k the lanes meet the contiguous samples k steps older, so
+    every tap takes one plain load of samples; splats holds each coefficient repeated
+    across a vector ([tap][phase][8]). Each lane of each phase sums its products in
+    tap order, as filterPeak does. Returns the largest |y| over the lanes and phases.
+*/
+template <typename Vector>
+__attribute__ ((always_inline)) inline float framesPeak (const float* splats, const float* line, int firstFrame) noexcept
+{
+    constexpr int phases = TruePeakOversampler::phases;
+    constexpr int width = 8; // floats per splat
+    const float* newest = line + TruePeakOversampler::taps - 1 + firstFrame;
+
+    Vector samples, coefficient, sums[phases];
+    std::memcpy (&samples, newest, sizeof (samples));
+
+    for (int p = 0; p < phases; ++p)
+    {
+        std::memcpy (&coefficient, splats + p * width, sizeof (coefficient));
+        sums[p] = coefficient * samples;
+    }
+
+#pragma GCC unroll 1
+    for (int k = 1; k < TruePeakOversampler::taps; ++k)
+    {
+        std::memcpy (&samples, newest - k, sizeof (samples));
 
         for (int p = 0; p < phases; ++p)
-            result = best[p] > result ? best[p] : result;
-
-        return result;
+        {
+            std::memcpy (&coefficient, splats + (k * phases + p) * width, sizeof (coefficient));
+            sums[p] = sums[p] + coefficient * samples;
+        }
     }
 
-    float peakBaseline (const float* coefficients, const float* newest0, const float* newest1, bool stereo) noexcept
+    Vector best {};
+
+    for (int p = 0; p < phases; ++p)
+        keepLarger (best, sums[p]);
+
+    float result = 0.0f;
+
+    for (int i = 0; i < (int) (sizeof (Vector) / sizeof (float)); ++i)
+        result = best[i] > result ? best[i] : result;
+
+    return result;
+}
+
+template <typename Vector>
+__attribute__ ((always_inline)) inline float chunkPeak (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+{
+    constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
+    float result = 0.0f;
+
+    for (int c = 0; c < (stereo ? 2 : 1); ++c)
     {
-        return stereo ? filterPeak<true> (coefficients, newest0, newest1)
-                      : filterPeak<false> (coefficients, newest0, newest1);
+        for (int f = 0; f < frames; f += lanes)
+        {
+            const float peak = framesPeak<Vector> (splats, lines[c], f);
+            result = peak > result ? peak : result;
+        }
     }
+
+    return result;
+}
+
+// stepBlock works in chunks whose length is a multiple of every path's lane count.
+constexpr int chunkAlignment = 8;
+constexpr int chunkFrames = 256;
+
+float larger (float a, float b) noexcept { return a > b ? a : b; }
+
+float peakBaseline (const float* coefficients, const float* const* newest, bool stereo) noexcept
+{
+    return stereo ? filterPeak<Quad, 2> (coefficients, newest)
+                  : filterPeak<Quad, 1> (coefficients, newest);
+}
+
+float chunkBaseline (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+{
+    return chunkPeak<Quad> (splats, lines, frames, stereo);
+}
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    // AVX2 only: "fma" stays off so that no multiply-add is fused.
-    __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* newest0, const float* newest1, bool stereo) noexcept
-    {
-        return stereo ? filterPeak<true> (coefficients, newest0, newest1)
-                      : filterPeak<false> (coefficients, newest0, newest1);
-    }
-#endif
+// AVX2 only: "fma" stays off so that no multiply-add is fused.
+__attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const* newest, bool stereo) noexcept
+{
+    return stereo ? filterPeak<Octet, 2> (coefficients, newest)
+                  : filterPeak<Octet, 1> (coefficients, newest);
 }
+
+__attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+{
+    return chunkPeak<Octet> (splats, lines, frames, stereo);
+}
+#endif
+} // namespace
 
 TruePeakOversampler::TruePeakOversampler() noexcept
 {
@@ -100,10 +197,7 @@ void TruePeakOversampler::designFilter() noexcept
     {
         const double x = (i - 191.5) * 0.125;
         const double sinc = std::abs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
-        const double window = 0.35875
-                              - 0.48829 * std::cos (2.0 * pi * i / denominator)
-                              + 0.14128 * std::cos (4.0 * pi * i / denominator)
-                              - 0.01168 * std::cos (6.0 * pi * i / denominator);
+        const double window = 0.35875 - 0.48829 * std::cos (2.0 * pi * i / denominator) + 0.14128 * std::cos (4.0 * pi * i / denominator) - 0.01168 * std::cos (6.0 * pi * i / denominator);
         coefficients[i / phases][i % phases] = (float) (window * sinc);
     }
 
@@ -118,6 +212,11 @@ void TruePeakOversampler::designFilter() noexcept
         for (int k = 0; k < taps; ++k)
             coefficients[k][p] /= sum;
     }
+
+    for (int k = 0; k < taps; ++k)
+        for (int p = 0; p < phases; ++p)
+            for (auto& value : splats[k][p])
+                value = coefficients[k][p];
 }
 
 void TruePeakOversampler::reset() noexcept
@@ -140,21 +239,77 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
         history[1][position + taps] = right;
     }
 
-    const float* newest0 = history[0] + position + taps;
-    const float* newest1 = history[1] + position + taps;
+    const float* const newest[2] {history[0] + position + taps, history[1] + position + taps};
     const float* c = &coefficients[0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest0, newest1, stereo)
-                                                    : peakBaseline (c, newest0, newest1, stereo);
+    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest, stereo)
+                                                    : peakBaseline (c, newest, stereo);
 #else
-    const float result = peakBaseline (c, newest0, newest1, stereo);
+    const float result = peakBaseline (c, newest, stereo);
 #endif
 
     if (++position == taps)
         position = 0;
 
-    maximum = result > maximum ? result : maximum;
+    maximum = larger (maximum, result);
+    return result;
+}
+
+float TruePeakOversampler::stepBlock (const float* left, const float* right, int frames, int channels) noexcept
+{
+    const bool stereo = channels > 1;
+    const int channelCount = stereo ? 2 : 1;
+    const float* const input[2] {left, right};
+    float result = 0.0f;
+    int done = 0;
+
+    while (frames - done >= chunkAlignment)
+    {
+        const int count = std::min (chunkFrames, (frames - done) / chunkAlignment * chunkAlignment);
+
+        // Each channel's 47 most recent samples (at position + 1 onwards, oldest first),
+        // then the chunk's new ones, in one line.
+        float lines[2][taps - 1 + chunkFrames];
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
+            std::memcpy (lines[c] + taps - 1, input[c] + done, (size_t) count * sizeof (float));
+        }
+
+        const float* const linePointers[2] {lines[0], lines[stereo ? 1 : 0]};
+        const float* c = &splats[0][0][0];
+
+#if LECTOMAT_OVERSAMPLER_AVX2
+        const float chunk = codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, count, stereo)
+                                                       : chunkBaseline (c, linePointers, count, stereo);
+#else
+        const float chunk = chunkBaseline (c, linePointers, count, stereo);
+#endif
+        result = larger (result, chunk);
+
+        // The history as count steps would leave it: only the last 48 samples remain.
+        for (int i = std::max (0, count - taps); i < count; ++i)
+        {
+            const int at = (position + i) % taps;
+
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                history[ch][at] = input[ch][done + i];
+                history[ch][at + taps] = input[ch][done + i];
+            }
+        }
+
+        position = (position + count) % taps;
+        done += count;
+    }
+
+    maximum = larger (maximum, result);
+
+    for (; done < frames; ++done)
+        result = larger (result, step (left[done], stereo ? right[done] : 0.0f, channels));
+
     return result;
 }
 

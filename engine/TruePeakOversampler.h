@@ -18,8 +18,8 @@ public:
     /** The code paths of `step`; each gives the same bits. */
     enum class CodePath
     {
-        baseline,   // the x86-64 baseline (SSE2), also used elsewhere
-        avx2        // 256-bit vectors, chosen at run time when the CPU has AVX2
+        baseline, // the x86-64 baseline (SSE2), also used elsewhere
+        avx2      // 256-bit vectors, chosen at run time when the CPU has AVX2
     };
 
     /** Designs the filter, picks the fastest code path this CPU supports, then resets. [any thread] */
@@ -34,6 +34,12 @@ public:
         [audio thread]
     */
     float step (float left, float right, int channels) noexcept;
+
+    /** Pushes frames samples per channel (right may be null with channels 1), exactly as
+        that many calls of step would, and returns the largest of their results. Faster
+        than step: several frames' filter sums run side by side. [audio thread]
+    */
+    float stepBlock (const float* left, const float* right, int frames, int channels) noexcept;
 
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
@@ -54,6 +60,10 @@ private:
     // Tap-major ([tap][phase]) so that the eight phases of one tap are one vector: each
     // phase still sums its own products in tap order, which keeps the result exact.
     alignas (32) float coefficients[taps][phases];
+
+    // The same coefficients, each repeated across a vector, for stepBlock, which puts
+    // consecutive frames side by side instead of phases.
+    alignas (32) float splats[taps][phases][8];
 
     // Each channel's last 48 samples, kept twice (at position and position + 48) so the
     // newest 48 always lie side by side.

@@ -9,90 +9,88 @@
 
 namespace
 {
-    using Path = TruePeakOversampler::CodePath;
+using Path = TruePeakOversampler::CodePath;
 
-    // A plain, scalar reading of the interpolator: phase-major coefficients, one phase and
-    // one product at a time. Built without fused multiply-adds (ISO C++ mode on the
-    // baseline target), so it gives the exact bits the engine must give.
-    struct ReferenceOversampler
+// A plain, scalar reading of the interpolator: phase-major coefficients, one phase and
+// one product at a time. Built without fused multiply-adds (ISO C++ mode on the
+// baseline target), so it gives the exact bits the engine must give.
+struct ReferenceOversampler
+{
+    float coefficients[8][48];
+    float history[2][96] {};
+    int position = 0;
+    float maximum = 0.0f;
+
+    ReferenceOversampler()
     {
-        float coefficients[8][48];
-        float history[2][96] {};
-        int position = 0;
-        float maximum = 0.0f;
+        const double pi = std::acos (-1.0);
 
-        ReferenceOversampler()
+        for (int i = 0; i < 384; ++i)
         {
-            const double pi = std::acos (-1.0);
+            const double x = (i - 191.5) * 0.125;
+            const double s = std::fabs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
+            const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / 383) + 0.14128 * std::cos (4 * pi * i / 383) - 0.01168 * std::cos (6 * pi * i / 383);
+            coefficients[i % 8][i / 8] = (float) (w * s);
+        }
 
-            for (int i = 0; i < 384; ++i)
+        for (auto& phase : coefficients)
+        {
+            float sum = 0.0f;
+
+            for (float c : phase)
+                sum += c;
+
+            for (float& c : phase)
+                c /= sum;
+        }
+    }
+
+    float step (float left, float right, int channels)
+    {
+        float result = 0.0f;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float sample = c == 0 ? left : right;
+            history[c][position] = sample;
+            history[c][position + 48] = sample;
+
+            for (int p = 0; p < 8; ++p)
             {
-                const double x = (i - 191.5) * 0.125;
-                const double s = std::fabs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
-                const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / 383)
-                                 + 0.14128 * std::cos (4 * pi * i / 383)
-                                 - 0.01168 * std::cos (6 * pi * i / 383);
-                coefficients[i % 8][i / 8] = (float) (w * s);
-            }
+                float y = 0.0f;
 
-            for (auto& phase : coefficients)
-            {
-                float sum = 0.0f;
+                for (int k = 0; k < 48; ++k)
+                    y += coefficients[p][k] * history[c][position + 48 - k];
 
-                for (float c : phase)
-                    sum += c;
-
-                for (float& c : phase)
-                    c /= sum;
+                result = std::max (result, std::fabs (y));
             }
         }
 
-        float step (float left, float right, int channels)
-        {
-            float result = 0.0f;
-
-            for (int c = 0; c < channels; ++c)
-            {
-                const float sample = c == 0 ? left : right;
-                history[c][position] = sample;
-                history[c][position + 48] = sample;
-
-                for (int p = 0; p < 8; ++p)
-                {
-                    float y = 0.0f;
-
-                    for (int k = 0; k < 48; ++k)
-                        y += coefficients[p][k] * history[c][position + 48 - k];
-
-                    result = std::max (result, std::fabs (y));
-                }
-            }
-
-            position = (position + 1) % 48;
-            maximum = std::max (maximum, result);
-            return result;
-        }
-    };
-
-    uint32_t bitsOf (float value)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof bits);
-        return bits;
+        position = (position + 1) % 48;
+        maximum = std::max (maximum, result);
+        return result;
     }
+};
 
-    std::vector<Path> availablePaths()
-    {
-        std::vector<Path> paths { Path::baseline };
-
-        if (TruePeakOversampler::supports (Path::avx2))
-            paths.push_back (Path::avx2);
-
-        return paths;
-    }
-
-    const char* nameOf (Path path) { return path == Path::avx2 ? "avx2" : "baseline"; }
+uint32_t bitsOf (float value)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
 }
+
+std::vector<Path> availablePaths()
+{
+    std::vector<Path> paths {Path::baseline};
+
+    if (TruePeakOversampler::supports (Path::avx2))
+        paths.push_back (Path::avx2);
+
+    return paths;
+}
+
+const char* nameOf (Path path) { return path == Path::avx2 ? "avx2" : "baseline"; }
+} // namespace
 
 TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
 {
@@ -123,8 +121,7 @@ TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
 
     // Full-scale noise, quiet noise (small products, many rounding cases) and loud
     // over-full-scale noise; mono and stereo.
-    const Case cases[] { { 1, 1 << 20, 1.0f }, { 2, 1 << 20, 1.0f }, { 2, 1 << 18, 1e-4f },
-                         { 1, 1 << 18, 4.0f }, { 2, 1 << 18, 4.0f } };
+    const Case cases[] {{1, 1 << 20, 1.0f}, {2, 1 << 20, 1.0f}, {2, 1 << 18, 1e-4f}, {1, 1 << 18, 4.0f}, {2, 1 << 18, 4.0f}};
 
     for (const auto path : availablePaths())
     {
@@ -228,7 +225,7 @@ TEST (TruePeakOversampler, MaximumNeverFallsAndResetClearsEverything)
 
     for (int i = 0; i < 5000; ++i)
     {
-        const float scale = i < 2500 ? 1.0f : 0.01f;   // quieter second half
+        const float scale = i < 2500 ? 1.0f : 0.01f; // quieter second half
         largest = std::max (largest, oversampler.step (sample (random) * scale, sample (random) * scale, 2));
         ASSERT_GE (oversampler.getMaximum(), previous);
         previous = oversampler.getMaximum();
@@ -246,5 +243,52 @@ TEST (TruePeakOversampler, MaximumNeverFallsAndResetClearsEverything)
     {
         const float value = sample (random);
         ASSERT_EQ (bitsOf (oversampler.step (value, value, 2)), bitsOf (fresh.step (value, value, 2))) << i;
+    }
+}
+
+TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
+{
+    // Block lengths around the groups of eight and the chunks of 256, and long ones; each block continues
+    // where the one before ended, so groups start at every position of the history.
+    const int lengths[] {0, 1, 7, 8, 9, 16, 23, 47, 48, 49, 100, 255, 256, 257, 263, 4096};
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+    std::vector<float> left (4096), right (4096);
+
+    for (const auto path : availablePaths())
+    {
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << channels << " channels");
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ReferenceOversampler reference;
+
+            for (int round = 0; round < 40; ++round)
+            {
+                for (const int length : lengths)
+                {
+                    float expected = 0.0f;
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        left[(size_t) i] = sample (random);
+                        right[(size_t) i] = sample (random);
+                        expected = std::max (expected, reference.step (left[(size_t) i], right[(size_t) i], channels));
+                    }
+
+                    const float actual = oversampler.stepBlock (left.data(), channels > 1 ? right.data() : nullptr, length, channels);
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "round " << round << ", length " << length;
+                    ASSERT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+                }
+            }
+
+            // The history after the blocks is the reference's: single steps still agree.
+            for (int i = 0; i < 200; ++i)
+            {
+                const float l = sample (random), r = sample (random);
+                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
+            }
+        }
     }
 }

@@ -1,0 +1,167 @@
+#include "engine/LectomatProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const MeasurementRecord defaultRecord {};
+
+juce::String floatsToBase64 (const float* values, int count)
+{
+    juce::MemoryBlock bytes ((size_t) count * sizeof (float));
+    auto* out = static_cast<uint32_t*> (bytes.getData());
+
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t word = 0;
+        std::memcpy (&word, values + i, sizeof (word));
+        out[i] = juce::ByteOrder::swapIfBigEndian (word); // stored little-endian
+    }
+
+    return juce::Base64::toBase64 (bytes.getData(), bytes.getSize());
+}
+
+// Out-of-range text must not overflow the float conversion; NaN passes as NaN.
+float toFloat (double value) noexcept
+{
+    return (float) juce::jlimit (-3.0e38, 3.0e38, value);
+}
+
+int32_t truncatedAttribute (double value) noexcept
+{
+    if (!(std::abs (value) < 2.0e9)) // also catches NaN
+        return 0;
+
+    return (int32_t) value;
+}
+
+std::unique_ptr<juce::XmlElement> makeLastExport (const ResultSnapshot& snapshot)
+{
+    auto element = std::make_unique<juce::XmlElement> ("LastExport");
+    const auto values = toValues (snapshot.record);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        element->setAttribute (resultValueNames[i], (double) values[i]);
+
+    element->setAttribute ("finishedAt", juce::String ((juce::int64) snapshot.finishedAt));
+
+    if (const auto& history = snapshot.history)
+    {
+        const int columns = juce::jlimit (0, Lectomat::History::maxColumns, (int) history->columns);
+        const int events = juce::jlimit (0, Lectomat::History::maxEvents, (int) history->eventsKept);
+
+        auto* map = element->createNewChildElement ("Map");
+        map->setAttribute ("binSeconds", history->binSeconds);
+        map->setAttribute ("eventsTotal", (int) history->eventsTotal);
+        map->setAttribute ("power", floatsToBase64 (history->power, columns));
+        map->setAttribute ("peak", floatsToBase64 (history->peak, columns));
+        map->setAttribute ("eventSeconds", floatsToBase64 (history->eventSeconds, events));
+        map->setAttribute ("eventPeak", floatsToBase64 (history->eventPeak, events));
+    }
+
+    return element;
+}
+
+std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
+{
+    auto history = Lectomat::makeHistory();
+    auto binSeconds = element.getDoubleAttribute ("binSeconds", 0.1);
+
+    // A zero, negative or non-finite column width would make every time on the map meaningless.
+    if (!(std::isfinite (binSeconds) && binSeconds > 0.0))
+        binSeconds = 0.1;
+
+    history->binSeconds = binSeconds;
+
+    const int power = decodeFloatArray (element.getStringAttribute ("power"), history->power);
+    const int peak = decodeFloatArray (element.getStringAttribute ("peak"), history->peak);
+    history->columns = std::min (power, peak);
+
+    const int seconds = decodeFloatArray (element.getStringAttribute ("eventSeconds"), history->eventSeconds);
+    const int peaks = decodeFloatArray (element.getStringAttribute ("eventPeak"), history->eventPeak);
+    history->eventsKept = std::min (seconds, peaks);
+    history->eventsTotal = std::max (history->eventsKept, element.getIntAttribute ("eventsTotal", 0));
+    return history;
+}
+
+ResultSnapshot readLastExport (const juce::XmlElement& element)
+{
+    ResultValues values = toValues (defaultRecord);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = toFloat (element.getDoubleAttribute (resultValueNames[i], (double) values[i]));
+
+    ResultSnapshot snapshot;
+    auto& r = snapshot.record;
+    r.kind = truncatedAttribute (values[0]);
+    r.finished = values[1] > 0.5f;
+    r.pass = truncatedAttribute (values[2]);
+    r.seconds = values[3];
+    r.rms = values[4];
+    r.peak = values[5];
+    r.truePeak = values[6];
+    r.noise = values[7];
+    r.head = values[8];
+    r.tail = values[9];
+    r.headSilent = values[10] > 0.5f;
+    r.tailSilent = values[11] > 0.5f;
+    r.gapSilence = values[12];
+    r.noiseGated = values[13] > 0.5f;
+    r.channels = truncatedAttribute (values[14]);
+    r.sameChannels = values[15] > 0.5f;
+    r.sampleRate = values[16];
+    r.startSeconds = values[17];
+    r.audioSuite = false; // the state has no place for it
+
+    snapshot.finishedAt = element.hasAttribute ("finishedAt")
+                              ? element.getStringAttribute ("finishedAt").getLargeIntValue()
+                              : 0;
+
+    if (const auto* map = element.getChildByName ("Map"))
+        snapshot.history = readMap (*map);
+
+    return snapshot;
+}
+} // namespace
+
+//==============================================================================
+void LectomatProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("Lectomat");
+    root.setAttribute ("version", 1);
+
+    {
+        const juce::ScopedLock lock (savedLock);
+
+        if (saved.record.kind != 0)
+            root.addChildElement (makeLastExport (saved).release());
+    }
+
+    copyXmlToBinary (root, destData);
+}
+
+void LectomatProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || !xml->hasTagName ("Lectomat"))
+        return;
+
+    ResultSnapshot restored;
+
+    if (const auto* lastExportElement = xml->getChildByName ("LastExport"))
+        restored = readLastExport (*lastExportElement);
+
+    {
+        const juce::ScopedLock lock (savedLock);
+        saved = std::move (restored);
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        commitRestored();
+    else
+        restorePending = true;
+}

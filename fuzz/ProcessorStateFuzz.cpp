@@ -1,0 +1,38 @@
+// The host's saved state: any bytes given to setStateInformation are restored or ignored,
+// and what is restored saves and restores again without change.
+#include "engine/LectomatProcessor.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    LectomatProcessor& processor()
+    {
+        static juce::ScopedJuceInitialiser_GUI juce;
+        static LectomatProcessor instance;
+        return instance;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& p = processor();
+
+    // An exact-size copy, so reading past the end is caught.
+    std::vector<uint8_t> bytes (data, data + size);
+    p.setStateInformation (bytes.data(), (int) bytes.size());
+
+    juce::MemoryBlock first;
+    p.getStateInformation (first);
+    p.setStateInformation (first.getData(), (int) first.getSize());
+
+    juce::MemoryBlock second;
+    p.getStateInformation (second);
+
+    if (first != second)
+        __builtin_trap();
+
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AdviceExpectations.h"
+#include "Fixtures.h"
+#include "engine/MeasureFile.h"
+
+using namespace AdviceExpectations;
+
+namespace
+{
+constexpr int rate = 44100;
+constexpr double seconds = 20.0;
+constexpr double voiceStart = 2.0; // two seconds of room tone at each end
+constexpr double voiceEnd = 18.0;
+
+/** A chapter as the test writes it: a steady 50 Hz hum of the given level throughout
+    (the room noise; a 100 ms sub-block holds whole periods, so its level is exact) and
+    a 220 Hz "voice" from 2 s to 18 s, scaled so that the whole file's average level is
+    the given one; and clicks at the given times.
+*/
+juce::File chapter (const juce::String& name, double averageDb, double humDb, const std::vector<double>& clicks = {})
+{
+    const auto humPower = std::pow (10.0, humDb / 10.0);
+    const auto voicePower = (std::pow (10.0, averageDb / 10.0) - humPower) * seconds / (voiceEnd - voiceStart);
+    const auto humAmplitude = std::sqrt (2.0 * humPower);
+    const auto voiceAmplitude = std::sqrt (2.0 * voicePower);
+
+    const auto frames = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (1, frames);
+
+    for (int n = 0; n < frames; ++n)
+    {
+        const auto t = (double) n / rate;
+        auto x = humAmplitude * std::sin (juce::MathConstants<double>::twoPi * 50.0 * t);
+
+        if (n >= (int) (voiceStart * rate) && n < (int) (voiceEnd * rate))
+            x += voiceAmplitude * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t);
+
+        buffer.setSample (0, n, (float) x);
+    }
+
+    // A click is one sample at -1 dBFS.
+    for (auto at : clicks)
+        buffer.setSample (0, (int) (at * rate), 0.8912509f);
+
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (bytes, false),
+                                                                              rate, 1, 24, {}, 0));
+        EXPECT_NE (writer, nullptr);
+
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    }
+
+    return Fixtures::bytes (name, bytes);
+}
+
+FileResult measured (const juce::File& file)
+{
+    FileResult result;
+    measureFile (
+        result, file, [] (float)
+        { return true; },
+        0.0, -1.0);
+    EXPECT_TRUE (result.error.isEmpty()) << result.error;
+    return result;
+}
+
+AdviceResult adviceFor (const FileResult& result)
+{
+    return buildAdvice (result.record, result.history.get(), &result);
+}
+
+const Item uploadWav {AdviceKind::pass, "For ACX, upload MP3s: this is a WAV", {"Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks."}, {}};
+
+struct Checks
+{
+    bool level, peaks, noise;
+};
+
+void expectChecks (const AdviceResult& r, Checks expected)
+{
+    EXPECT_TRUE (r.level.applies && r.peaks.applies && r.noise.applies);
+    EXPECT_EQ (r.level.passes, expected.level);
+    EXPECT_EQ (r.peaks.passes, expected.peaks);
+    EXPECT_EQ (r.noise.passes, expected.noise);
+    EXPECT_TRUE (r.headRoomTone.applies && r.headRoomTone.passes);
+    EXPECT_TRUE (r.tailRoomTone.applies && r.tailRoomTone.passes);
+    EXPECT_TRUE (r.length.applies && r.length.passes);
+    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone || r.shortTailRoomTone);
+}
+} // namespace
+
+TEST (AdviceEndToEnd, PassingWavChapter)
+{
+    const auto result = measured (chapter ("advice-pass.wav", -21.0, -80.0));
+    const auto r = adviceFor (result);
+
+    EXPECT_EQ (itemsOf (r), std::vector<Item> {uploadWav});
+    expectChecks (r, {true, true, true});
+    EXPECT_FALSE (r.mp3Settings.applies);
+    EXPECT_EQ (r.countFailed(), 0);
+    EXPECT_EQ (r.summary.toStdString(), "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+}
+
+TEST (AdviceEndToEnd, TooQuietWavChapter)
+{
+    // L -31.0 and N -80.0: the whole raise of 11.0 dB keeps the noise under the limit.
+    const auto result = measured (chapter ("advice-quiet.wav", -31.0, -80.0));
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Too quiet: average −31.0 dB (ACX: −23 dB to −18 dB)", {"Raise the level by 11.0 dB in your project (a gain plugin or region gain), then export again.", "That puts the average at −20.0 dB, mid-range."}, withLoudness ("That sets about −19 LUFS, every peak under −3 dB. (Or raise OUTPUT LEVEL by 11.0 dB.)")},
+        {AdviceKind::pass, "Noise floor: no change needed (−69.0 dB after the raise, still a pass)", {}, {}},
+        uploadWav,
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {false, true, true});
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
+
+TEST (AdviceEndToEnd, NoisyWavChapter)
+{
+    // L -21.0 passes, N -50.0: lowering by 10.5 dB would take the average out of range.
+    const auto result = measured (chapter ("advice-noisy.wav", -21.0, -50.0));
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Room noise too loud: −50.0 dB (ACX: −60 dB or lower)", {"Bring the room noise down by at least 11.0 dB first, with noise reduction.", "Use only as much as it takes: too much sounds watery.", "Next recording: fans and computers off, blankets around you, closer to the mic."}, {"EXPANDER: THRESHOLD just above your room noise (−50.0 dB), RATIO 2:1, RANGE about 12 dB.", "For steady hiss, a noise-reduction plugin is still best."}},
+        {AdviceKind::pass, "Level and peaks already pass", {"Don't turn the whole chapter down to hide the noise: the average would fall to −31.0 dB, under −23 dB."}, {}},
+        uploadWav,
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {true, true, false});
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
+
+TEST (AdviceEndToEnd, Mp3At128Kbps)
+{
+    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
+    const auto result = measured (Fixtures::encode ("advice-128.mp3", wav, {"lame", "--quiet", "-b", "128", "{in}", "{out}"}));
+    ASSERT_EQ (result.type, FileType::mp3);
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Wrong MP3 settings: 128 kbps", {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."}, {}},
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {true, true, true});
+    EXPECT_TRUE (r.mp3Settings.applies);
+    EXPECT_FALSE (r.mp3Settings.passes);
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
+
+TEST (AdviceEndToEnd, Mp3At192KbpsIsReadyToUpload)
+{
+    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
+    const auto result = measured (Fixtures::encode ("advice-192.mp3", wav, {"lame", "--quiet", "-b", "192", "{in}", "{out}"}));
+    const auto r = adviceFor (result);
+
+    EXPECT_TRUE (r.items.empty());
+    expectChecks (r, {true, true, true});
+    EXPECT_TRUE (r.mp3Settings.applies && r.mp3Settings.passes);
+    EXPECT_EQ (r.countFailed(), 0);
+    EXPECT_EQ (r.summary.toStdString(), "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+}
+
+TEST (AdviceEndToEnd, ClicksAreNamedByTheirTimes)
+{
+    const auto result = measured (chapter ("advice-clicks.wav", -21.0, -80.0, {5.0, 9.5}));
+    const auto r = adviceFor (result);
+
+    const std::vector<Item> expected {
+        {AdviceKind::fix, "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)", {"Listen to them first: a pop or knock is better fixed by hand.", "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."}, withLoudness ("Its CEILING holds every peak under −3 dB.")},
+        uploadWav,
+    };
+
+    EXPECT_EQ (itemsOf (r), expected);
+    expectChecks (r, {true, false, true});
+    EXPECT_EQ (r.countFailed(), 1);
+    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+}
