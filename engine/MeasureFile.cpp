@@ -243,13 +243,7 @@ private:
         const auto* right = buffers[index].getReadPointer (1);
 
         pool.addJob ([this, left, right, offset, n]
-                     {
-                juce::Thread::setCurrentThreadName ("Lectomat peaks");
-
-                for (int i = offset; i < offset + n; ++i)
-                    analyzer.process (left[i], right[i], channels);
-
-                jobFinished (&running, &signal); });
+                     { analyse (left + offset, right + offset, n); });
 
         for (int k = 0; k < slices; ++k)
         {
@@ -258,6 +252,14 @@ private:
             pool.addJob ([job]
                          { job(); });
         }
+    }
+
+    /** The per-sample measurements of one block, in order after the previous block's. */
+    void analyse (const float* left, const float* right, int n)
+    {
+        juce::Thread::setCurrentThreadName ("Lectomat peaks");
+        analyzer.processBlock (left, right, n, channels);
+        jobFinished (&running, &signal);
     }
 
     void waitForJobs()
@@ -314,7 +316,7 @@ void TruePeakSliceJob::operator()() const
     float m = 0.0f;
 
     // Digital silence, warm-up included, gives outputs of exactly 0: the filter is skipped.
-    if (! isSilent (left, right, channels, warmUpStart, end))
+    if (!isSilent (left, right, channels, warmUpStart, end))
     {
         TruePeakOversampler oversampler;
 
