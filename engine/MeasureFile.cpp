@@ -320,11 +320,9 @@ void TruePeakSliceJob::operator()() const
     {
         TruePeakOversampler oversampler;
 
-        for (int i = warmUpStart; i < first; ++i)
-            oversampler.step (left[i], right[i], channels);
-
-        for (int i = first; i < end; ++i)
-            m = juce::jmax (m, oversampler.step (left[i], right[i], channels));
+        // The block step gives exactly what stepping frame by frame gives, only faster.
+        oversampler.stepBlock (left + warmUpStart, right + warmUpStart, first - warmUpStart, channels);
+        m = oversampler.stepBlock (left + first, right + first, end - first, channels);
     }
 
     maxima[index] = m;
