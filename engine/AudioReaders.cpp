@@ -2,54 +2,71 @@
 
 #include "engine/MediaFoundationReader.h"
 #include "engine/platform/FfmpegMp3Reader.h"
+#include "engine/platform/FlacLength.h"
+#include "engine/platform/FlacLength.h"
 #include "engine/platform/WavLength.h"
 
 namespace
 {
-    juce::OwnedArray<juce::AudioFormat> makeFormatList()
-    {
-        juce::OwnedArray<juce::AudioFormat> formats;
-        formats.add (new juce::WavAudioFormat());
-        formats.add (new juce::AiffAudioFormat());
-        formats.add (new juce::FlacAudioFormat());
-        formats.add (new juce::MP3AudioFormat());
-        return formats;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, const juce::File& file)
-    {
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-
-        if (! stream->openedOk())
-            return {};
-
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
-        return reader;
-    }
-
-    int bytesPerFrame (const juce::AudioFormatReader& reader)
-    {
-        return (int) reader.numChannels * (int) reader.bitsPerSample / 8;
-    }
-
-    /** A WAV header may claim more data than the file holds: only the frames present count. */
-    void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame (reader));
-
-        if (present >= 0 && present < reader.lengthInSamples)
-            reader.lengthInSamples = present;
-    }
-
-    /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
-        header that claims more would otherwise be measured as hours of zeros.
-    */
-    void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        if (bytesPerFrame (reader) > 0)
-            reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame (reader));
-    }
+juce::OwnedArray<juce::AudioFormat> makeFormatList()
+{
+    juce::OwnedArray<juce::AudioFormat> formats;
+    formats.add (new juce::WavAudioFormat());
+    formats.add (new juce::AiffAudioFormat());
+    formats.add (new juce::FlacAudioFormat());
+    formats.add (new juce::MP3AudioFormat());
+    return formats;
 }
+
+std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (!stream->openedOk())
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    return reader;
+}
+
+int bytesPerFrame (const juce::AudioFormatReader& reader)
+{
+    return (int) reader.numChannels * (int) reader.bitsPerSample / 8;
+}
+
+/** A WAV header may claim more data than the file holds: only the frames present count. */
+void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame (reader));
+
+    if (present >= 0 && present < reader.lengthInSamples)
+        reader.lengthInSamples = present;
+}
+
+/** The smallest FLAC frame (a constant subframe per channel) takes about ten bytes for up
+    to 65,535 frames, so no stream holds more than 8192 frames per byte of file. A header
+    that claims more would otherwise be measured as hours of zeros.
+*/
+void boundFlacLength (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() * 8192);
+
+    // The frames really there: the end of the last frame header found near the file's end.
+    const auto present = Lectomat::Platform::flacFramesPresent (file);
+
+    if (present >= 0)
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, present);
+}
+
+/** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
+    header that claims more would otherwise be measured as hours of zeros.
+*/
+void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    if (bytesPerFrame (reader) > 0)
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame (reader));
+}
+} // namespace
 
 const juce::OwnedArray<juce::AudioFormat>& audioFormatList()
 {
@@ -74,7 +91,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         if (auto reader = Lectomat::Platform::FfmpegMp3Reader::create (file))
             return reader;
 
-        if (! allowMp3Fallback)
+        if (!allowMp3Fallback)
             return {};
 
         juce::MP3AudioFormat fallback;
@@ -83,7 +100,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
 
     for (auto* format : audioFormatList())
     {
-        if (! format->canHandleFile (file))
+        if (!format->canHandleFile (file))
             continue;
 
         if (auto reader = readWith (*format, file))
@@ -92,6 +109,8 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
                 clampWavLength (*reader, file);
             else if (dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
                 boundPcmLength (*reader, file);
+            else if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+                boundFlacLength (*reader, file);
 
             return reader;
         }

@@ -8,239 +8,301 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
 {
-    constexpr int blockFrames = 262144;
-    constexpr int warmUpFrames = 48;
-    constexpr int readFrames = 16384;
+constexpr int blockFrames = 262144;
+constexpr int warmUpFrames = 48;
+constexpr int readFrames = 16384;
 
-    const char* const unreadable = "Couldn't read this file.";
-    const char* const tooShort = "Too short to measure: pick at least a second.";
+const char* const unreadable = "Couldn't read this file.";
+const char* const tooShort = "Too short to measure: pick at least a second.";
 
-    /** What the MP3 frame scan adds to a file's measurement. */
-    struct Mp3Facts
+/** What the MP3 frame scan adds to a file's measurement. */
+struct Mp3Facts
+{
+    Mp3Scan scan;
+    double seconds = 0.0; // the audio length; 0 = none known
+    bool fallbackAllowed = true;
+};
+
+Mp3Facts scanMp3File (const juce::File& file)
+{
+    Mp3Facts facts;
+    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+
+    if (mapped.getData() != nullptr)
+        facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
+
+    const auto& s = facts.scan;
+
+    if (s.frames > 0 && s.sampleRate > 0)
+        facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
+
+    // JUCE's own decoder may take over only where it decodes correctly: MPEG-1, or when
+    // the scan found nothing at all.
+    facts.fallbackAllowed = s.frames == 0 || s.mpeg1;
+    return facts;
+}
+
+void copyMp3Fields (FileResult& result, const Mp3Scan& scan)
+{
+    if (scan.frames <= 0)
+        return;
+
+    result.minKbps = scan.minKbps;
+    result.maxKbps = scan.maxKbps;
+    result.cbr = scan.minKbps == scan.maxKbps;
+}
+
+juce::int64 roundFrames (double value)
+{
+    return (juce::int64) std::nearbyint (value); // halves to even
+}
+
+/** NaN and denormals read as silence; infinities and absurd values are held at the limit.
+    Branch-free, so it vectorises.
+*/
+void sanitise (float* samples, int count) noexcept
+{
+    constexpr float smallest = std::numeric_limits<float>::min();
+
+    for (int i = 0; i < count; ++i)
     {
-        Mp3Scan scan;
-        double seconds = 0.0;        // the audio length; 0 = none known
-        bool fallbackAllowed = true;
-    };
-
-    Mp3Facts scanMp3File (const juce::File& file)
-    {
-        Mp3Facts facts;
-        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-
-        if (mapped.getData() != nullptr)
-            facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
-
-        const auto& s = facts.scan;
-
-        if (s.frames > 0 && s.sampleRate > 0)
-            facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
-
-        // JUCE's own decoder may take over only where it decodes correctly: MPEG-1, or when
-        // the scan found nothing at all.
-        facts.fallbackAllowed = s.frames == 0 || s.mpeg1;
-        return facts;
-    }
-
-    void copyMp3Fields (FileResult& result, const Mp3Scan& scan)
-    {
-        if (scan.frames <= 0)
-            return;
-
-        result.minKbps = scan.minKbps;
-        result.maxKbps = scan.maxKbps;
-        result.cbr = scan.minKbps == scan.maxKbps;
-    }
-
-    juce::int64 roundFrames (double value)
-    {
-        return (juce::int64) std::nearbyint (value);   // halves to even
-    }
-
-    /** NaN reads as silence; infinities and absurd values are held at the limit. */
-    void sanitise (float* samples, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const float v = samples[i];
-
-            if (! (std::abs (v) <= maxSampleMagnitude))
-                samples[i] = std::isnan (v) ? 0.0f : std::copysign (maxSampleMagnitude, v);
-        }
-    }
-
-    /** The frames [first, end) of the file that are measured, or an empty range for a part
-        shorter than a second.
-    */
-    struct Range
-    {
-        juce::int64 first = 0;
-        juce::int64 end = 0;
-        bool part = false;
-    };
-
-    Range chooseRange (juce::int64 frames, double rate, double partStart, double partEnd)
-    {
-        Range range { 0, frames, false };
-
-        if (! (partEnd > partStart && partStart >= 0.0))
-            return range;
-
-        range.part = true;
-        const auto limit = (double) frames;
-        range.first = roundFrames (juce::jlimit (0.0, limit, partStart * rate));
-        const auto end = std::nearbyint (juce::jmin (limit, partEnd * rate));
-        range.end = end < (double) range.first ? range.first : (juce::int64) end;
-        return range;
-    }
-
-    /** A default result that keeps only what identifies the file and why it failed. */
-    FileResult failed (const FileResult& header, const char* error, bool keepFormat)
-    {
-        FileResult result;
-        result.type = header.type;
-        result.fileName = header.fileName;
-        result.minKbps = header.minKbps;
-        result.maxKbps = header.maxKbps;
-        result.cbr = header.cbr;
-
-        if (keepFormat)
-        {
-            result.sampleRate = header.sampleRate;
-            result.channels = header.channels;
-        }
-
-        result.error = error;
-        return result;
-    }
-
-    /** Reads the blocks, spreads the true peak over the pool and feeds the analyzer. */
-    class BlockMeasurer
-    {
-    public:
-        BlockMeasurer (juce::AudioFormatReader& r, int channelCount, int peakThreads)
-            : reader (r), channels (channelCount), threads (juce::jmax (1, peakThreads)),
-              pool (threads), buffer (2, blockFrames + warmUpFrames), maxima ((size_t) threads, 0.0f)
-        {
-            buffer.clear();
-        }
-
-        /** Measures [first, end); false when progress cancelled. */
-        bool run (LevelAnalyzer& analyzer, juce::int64 first, juce::int64 end,
-                  const std::function<bool (float)>& progress)
-        {
-            const auto total = end - first;
-            int offset = 0;
-
-            for (juce::int64 done = 0; done < total; done += blockFrames)
-            {
-                const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
-                readBlock (offset, n, first + done);
-                startSlices (offset, n);
-                feed (analyzer, offset, n);
-                waitForSlices();
-
-                if (n == blockFrames)
-                {
-                    for (int c = 0; c < 2; ++c)
-                        buffer.copyFrom (c, 0, buffer, c, offset + n - warmUpFrames, warmUpFrames);
-
-                    offset = warmUpFrames;
-                }
-
-                if (! progress ((float) (done + n) / (float) total))
-                    return false;
-            }
-
-            return true;
-        }
-
-        float getTruePeak() const noexcept { return truePeak; }
-
-    private:
-        void readBlock (int offset, int n, juce::int64 fileFrame)
-        {
-            for (int k = 0; k < n; k += readFrames)
-            {
-                const int count = juce::jmin (readFrames, n - k);
-                reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
-            }
-
-            for (int c = 0; c < channels; ++c)
-                sanitise (buffer.getWritePointer (c, offset), n);
-        }
-
-        void startSlices (int offset, int n)
-        {
-            const int length = (n + threads - 1) / threads;
-            int slices = 0;
-
-            while (slices < threads && slices * length < n)
-                ++slices;
-
-            running.store (slices);
-
-            for (int k = 0; k < slices; ++k)
-            {
-                const TruePeakSliceJob job { k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
-                                             warmUpFrames, buffer.getReadPointer (0), buffer.getReadPointer (1),
-                                             channels, maxima.data(), &running, &signal };
-                pool.addJob ([job] { job(); });
-            }
-        }
-
-        void feed (LevelAnalyzer& analyzer, int offset, int n) const noexcept
-        {
-            const auto* left = buffer.getReadPointer (0);
-            const auto* right = buffer.getReadPointer (1);
-
-            for (int i = offset; i < offset + n; ++i)
-                analyzer.process (left[i], right[i], channels);
-        }
-
-        void waitForSlices()
-        {
-            {
-                std::unique_lock<std::mutex> lock (signal.mutex);
-                signal.condition.wait (lock, [this] { return signal.done; });
-                signal.done = false;
-            }
-
-            for (auto& m : maxima)
-            {
-                truePeak = juce::jmax (truePeak, m);
-                m = 0.0f;
-            }
-        }
-
-        juce::AudioFormatReader& reader;
-        const int channels;
-        const int threads;
-        juce::ThreadPool pool;
-        juce::AudioBuffer<float> buffer;
-        std::vector<float> maxima;
-        std::atomic<int> running { 0 };
-        BlockSignal signal;
-        float truePeak = 0.0f;
-    };
-
-    std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
-    {
-        auto history = Lectomat::makeHistory();
-        *history = analyzer.getMap();
-
-        // Event times are file times; the columns stay relative to the part's start.
-        if (part)
-            for (int i = 0; i < history->eventsKept; ++i)
-                history->eventSeconds[i] += partStart;
-
-        return history;
+        float v = samples[i];
+        const float magnitude = std::abs (v);
+        v = (v != v || magnitude < smallest) ? 0.0f : v;
+        v = v > maxSampleMagnitude ? maxSampleMagnitude : v;
+        v = v < -maxSampleMagnitude ? -maxSampleMagnitude : v;
+        samples[i] = v;
     }
 }
+
+bool isSilent (const float* left, const float* right, int channels, int first, int end) noexcept
+{
+    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    {
+        const auto* samples = c == 0 ? left : right;
+        float any = 0.0f;
+
+        for (int i = first; i < end; ++i)
+            any = juce::jmax (any, std::abs (samples[i]));
+
+        if (any > 0.0f)
+            return false;
+    }
+
+    return true;
+}
+
+/** The last job of a block to finish wakes the reading thread. */
+void jobFinished (std::atomic<int>* running, BlockSignal* signal)
+{
+    if (running->fetch_sub (1) == 1)
+    {
+        std::lock_guard<std::mutex> lock (signal->mutex);
+        signal->done = true;
+        signal->condition.notify_all();
+    }
+}
+
+/** The frames [first, end) of the file that are measured, or an empty range for a part
+    shorter than a second.
+*/
+struct Range
+{
+    juce::int64 first = 0;
+    juce::int64 end = 0;
+    bool part = false;
+};
+
+Range chooseRange (juce::int64 frames, double rate, double partStart, double partEnd)
+{
+    Range range {0, frames, false};
+
+    if (!(partEnd > partStart && partStart >= 0.0))
+        return range;
+
+    range.part = true;
+    const auto limit = (double) frames;
+    range.first = roundFrames (juce::jlimit (0.0, limit, partStart * rate));
+    const auto end = std::nearbyint (juce::jmin (limit, partEnd * rate));
+    range.end = end < (double) range.first ? range.first : (juce::int64) end;
+    return range;
+}
+
+/** A default result that keeps only what identifies the file and why it failed. */
+FileResult failed (const FileResult& header, const char* error, bool keepFormat)
+{
+    FileResult result;
+    result.type = header.type;
+    result.fileName = header.fileName;
+    result.minKbps = header.minKbps;
+    result.maxKbps = header.maxKbps;
+    result.cbr = header.cbr;
+
+    if (keepFormat)
+    {
+        result.sampleRate = header.sampleRate;
+        result.channels = header.channels;
+    }
+
+    result.error = error;
+    return result;
+}
+
+/** Reads the blocks on the calling thread and measures each while the next one is read:
+    the true peak in slices on the pool, the per-sample measurements in one more job, so
+    decoding never waits for the analysis. Each block buffer starts with the 48 frames
+    before its block, so every slice warms up on real audio.
+*/
+class BlockMeasurer
+{
+public:
+    BlockMeasurer (juce::AudioFormatReader& r, LevelAnalyzer& a, int channelCount, int peakThreads)
+        : reader (r)
+        , analyzer (a)
+        , channels (channelCount)
+        , threads (juce::jmax (1, peakThreads))
+        , pool (threads + 1)
+        , maxima ((size_t) threads, 0.0f)
+    {
+        for (auto& b : buffers)
+        {
+            b.setSize (2, blockFrames + warmUpFrames);
+            b.clear();
+        }
+    }
+
+    /** Measures file frames [first, end); false when progress cancelled. */
+    bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
+    {
+        const auto total = end - first;
+        int offsets[2] = {0, 0};
+
+        if (total > 0)
+            readBlock (0, 0, (int) juce::jmin (total, (juce::int64) blockFrames), first);
+
+        for (juce::int64 done = 0, k = 0; done < total; done += blockFrames, ++k)
+        {
+            const int current = (int) (k & 1), next = current ^ 1;
+            const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
+            startJobs (current, offsets[current], n);
+
+            if (done + blockFrames < total)
+            {
+                // The other buffer's jobs ended with the previous block.
+                for (int c = 0; c < 2; ++c)
+                    buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames, warmUpFrames);
+
+                offsets[next] = warmUpFrames;
+                const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
+                readBlock (next, warmUpFrames, following, first + done + blockFrames);
+            }
+
+            waitForJobs();
+
+            if (!progress ((float) ((double) (done + n) / (double) total)))
+                return false;
+        }
+
+        return true;
+    }
+
+    float getTruePeak() const noexcept { return truePeak; }
+
+private:
+    void readBlock (int index, int offset, int n, juce::int64 fileFrame)
+    {
+        auto& buffer = buffers[index];
+
+        for (int k = 0; k < n; k += readFrames)
+        {
+            const int count = juce::jmin (readFrames, n - k);
+            reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
+        }
+
+        // Integer formats always give finite samples within full scale.
+        if (reader.usesFloatingPointData)
+            for (int c = 0; c < channels; ++c)
+                sanitise (buffer.getWritePointer (c, offset), n);
+    }
+
+    void startJobs (int index, int offset, int n)
+    {
+        const int length = (n + threads - 1) / threads;
+        int slices = 0;
+
+        while (slices < threads && slices * length < n)
+            ++slices;
+
+        running.store (slices + 1);
+        const auto* left = buffers[index].getReadPointer (0);
+        const auto* right = buffers[index].getReadPointer (1);
+
+        pool.addJob ([this, left, right, offset, n]
+                     { analyse (left + offset, right + offset, n); });
+
+        for (int k = 0; k < slices; ++k)
+        {
+            const TruePeakSliceJob job {k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
+                                        warmUpFrames, left, right, channels, maxima.data(), &running, &signal};
+            pool.addJob ([job]
+                         { job(); });
+        }
+    }
+
+    /** The per-sample measurements of one block, in order after the previous block's. */
+    void analyse (const float* left, const float* right, int n)
+    {
+        juce::Thread::setCurrentThreadName ("Lectomat peaks");
+        analyzer.processBlock (left, right, n, channels);
+        jobFinished (&running, &signal);
+    }
+
+    void waitForJobs()
+    {
+        {
+            std::unique_lock<std::mutex> lock (signal.mutex);
+            signal.condition.wait (lock, [this]
+                                   { return signal.done; });
+            signal.done = false;
+        }
+
+        for (auto& m : maxima)
+        {
+            truePeak = juce::jmax (truePeak, m);
+            m = 0.0f;
+        }
+    }
+
+    juce::AudioFormatReader& reader;
+    LevelAnalyzer& analyzer;
+    const int channels;
+    const int threads;
+    juce::ThreadPool pool;
+    juce::AudioBuffer<float> buffers[2];
+    std::vector<float> maxima;
+    std::atomic<int> running {0};
+    BlockSignal signal;
+    float truePeak = 0.0f;
+};
+
+std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
+{
+    auto history = Lectomat::makeHistory();
+    *history = analyzer.getMap();
+
+    // Event times are file times; the columns stay relative to the part's start.
+    if (part)
+        for (int i = 0; i < history->eventsKept; ++i)
+            history->eventSeconds[i] += partStart;
+
+    return history;
+}
+} // namespace
 
 void TruePeakSliceJob::operator()() const
 {
@@ -250,24 +312,21 @@ void TruePeakSliceJob::operator()() const
     // Room tone near the denormal range must not slow the filter down.
     const juce::ScopedNoDenormals noDenormals;
 
-    TruePeakOversampler oversampler;
-
-    for (int i = juce::jmax (0, first - warmUp); i < first; ++i)
-        oversampler.step (left[i], right[i], channels);
-
+    const int warmUpStart = juce::jmax (0, first - warmUp);
     float m = 0.0f;
 
-    for (int i = first; i < end; ++i)
-        m = juce::jmax (m, oversampler.step (left[i], right[i], channels));
+    // Digital silence, warm-up included, gives outputs of exactly 0: the filter is skipped.
+    if (!isSilent (left, right, channels, warmUpStart, end))
+    {
+        TruePeakOversampler oversampler;
+
+        // The block step gives exactly what stepping frame by frame gives, only faster.
+        oversampler.stepBlock (left + warmUpStart, right + warmUpStart, first - warmUpStart, channels);
+        m = oversampler.stepBlock (left + first, right + first, end - first, channels);
+    }
 
     maxima[index] = m;
-
-    if (running->fetch_sub (1) == 1)
-    {
-        std::lock_guard<std::mutex> lock (signal->mutex);
-        signal->done = true;
-        signal->condition.notify_all();
-    }
+    jobFinished (running, signal);
 }
 
 int defaultPeakThreads()
@@ -298,7 +357,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 
     const auto reader = openReader (file, mp3.fallbackAllowed);
 
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {
         result = failed (header, unreadable, false);
         return;
@@ -313,7 +372,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
     analyzer->reset();
     analyzer->useGivenTruePeak = true;
 
-    BlockMeasurer measurer (*reader, header.channels, peakThreads);
+    BlockMeasurer measurer (*reader, *analyzer, header.channels, peakThreads);
 
     auto frames = reader->lengthInSamples;
 
@@ -334,7 +393,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
         header.partEnd = (float) ((double) range.end / rate);
     }
 
-    if (! measurer.run (*analyzer, range.first, range.end, progress))
+    if (!measurer.run (range.first, range.end, progress))
     {
         result = FileResult();
         return;

@@ -14,8 +14,9 @@
     ("Couldn't read this file.", "Too short to measure: pick at least a second.").
     The whole file is measured unless partEnd > partStart and partStart >= 0 (pass 0 and -1
     for a whole file). progress gets the fraction done after each block and returns false to
-    cancel, which leaves result as a default FileResult. The true peak runs on a private
-    "Lectomat peaks" thread pool; everything else on the calling thread. [any thread]
+    cancel, which leaves result as a default FileResult. The file is read on the calling
+    thread; the true peak (in slices) and the other measurements run on a private
+    "Lectomat peaks" thread pool while the next block is read. [any thread]
 */
 void measureFile (FileResult& result,
                   const juce::File& file,
@@ -36,9 +37,9 @@ void measureFile (FileResult& result,
 /** The peak pool's size: max (1, min (8, logical processors div 2)). [any thread] */
 int defaultPeakThreads();
 
-/** Samples are read as they are, except that NaN reads as 0 and anything beyond
-    +/- maxSampleMagnitude (+100 dBFS), infinities included, as that limit, so no figure can
-    become NaN or infinite.
+/** Float samples are read as they are, except that NaN and denormals (below about
+    -758 dBFS) read as 0 and anything beyond +/- maxSampleMagnitude (+100 dBFS), infinities
+    included, as that limit, so no figure can become NaN or infinite.
 */
 constexpr float maxSampleMagnitude = 100000.0f;
 
@@ -57,14 +58,14 @@ struct BlockSignal
 struct TruePeakSliceJob
 {
     int index;
-    int first;                    // buffer frames [first, end)
+    int first; // buffer frames [first, end)
     int end;
     int warmUp;
     const float* left;
     const float* right;
     int channels;
-    float* maxima;                // one element per slice
-    std::atomic<int>* running;    // slices of the block still running
+    float* maxima;             // one element per slice
+    std::atomic<int>* running; // slices of the block still running
     BlockSignal* signal;
 
     /** [any thread] */

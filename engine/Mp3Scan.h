@@ -6,11 +6,11 @@
 /** What the MPEG audio frame headers of an MP3 file say: bit rates and audio length. */
 struct Mp3Scan
 {
-    int32_t frames = 0;        // audio frames counted (tag frames are not)
+    int32_t frames = 0; // audio frames counted (tag frames are not)
     int32_t minKbps = 0;
     int32_t maxKbps = 0;
-    int32_t sampleRate = 0;    // of the last frame taken, in Hz
-    bool mpeg1 = true;         // the last counted frame is MPEG-1
+    int32_t sampleRate = 0; // of the last frame taken, in Hz
+    bool mpeg1 = true;      // the last counted frame is MPEG-1
 };
 
 /** Walks the Layer III frame headers of a whole MP3 file held in memory, skipping an ID3v2

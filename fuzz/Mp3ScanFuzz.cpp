@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // An exact-size copy, so reading one byte past the end is caught.

@@ -5,13 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unistd.h>
 
 namespace
 {
     juce::File scratchFile()
     {
         static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getChildFile ("lectomat-fuzz-" + juce::String (juce::Process::getProcessID())
+                                           .getChildFile ("lectomat-fuzz-" + juce::String ((int) getpid())
                                                           + LECTOMAT_FUZZ_EXTENSION);
         return file;
     }
@@ -24,6 +25,8 @@ namespace
         return true;
     }
 }
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Audio fixtures made at test time by real tools (sox, lame, flac, ffmpeg) into the scratch
     folder. Every fixture is keyed by its name and the exact command that makes it, so it is
     made once and then reused, also by tests running in parallel processes (each writes a
@@ -13,37 +15,53 @@
 */
 namespace Fixtures
 {
-    /** The folder all fixtures are written to. */
-    juce::File folder();
+/** The folder all fixtures are written to. */
+juce::File folder();
 
-    /** The fixture made by running the command (program and arguments, no shell). */
-    juce::File make (const juce::String& name, const juce::StringArray& command);
+/** The fixture made by running the command (program and arguments, no shell). */
+juce::File make (const juce::String& name, const juce::StringArray& command);
 
-    /** The fixture made from another file, e.g. encode ("a.mp3", wav, { "lame", "-b", "192", "{in}", "{out}" }). */
-    juce::File encode (const juce::String& name, const juce::File& source, const juce::StringArray& command);
+/** The fixture made from another file, e.g. encode ("a.mp3", wav, { "lame", "-b", "192", "{in}", "{out}" }). */
+juce::File encode (const juce::String& name, const juce::File& source, const juce::StringArray& command);
 
-    /** A sox-made file of the given length: name's extension gives the container, encoding the
-        sample format (e.g. "-b 16", "-b 24", "-e floating-point -b 32"), synth the arguments
-        of sox's synth effect after the length, effects any effects after it (e.g. "gain -6").
-    */
-    juce::File sox (const juce::String& name, double seconds, int sampleRate, int channels,
-                    const juce::String& synth = "pinknoise", const juce::String& effects = "gain -20",
-                    const juce::String& encoding = "-b 16");
+/** A sox-made file of the given length: name's extension gives the container, encoding the
+    sample format (e.g. "-b 16", "-b 24", "-e floating-point -b 32"), synth the arguments
+    of sox's synth effect after the length, effects any effects after it (e.g. "gain -6").
+*/
+juce::File sox (const juce::String& name, double seconds, int sampleRate, int channels,
+                const juce::String& synth = "pinknoise", const juce::String& effects = "gain -20",
+                const juce::String& encoding = "-b 16");
 
-    /** A file holding exactly these bytes. */
-    juce::File bytes (const juce::String& name, const juce::MemoryBlock& content);
+/** An MP3 made by lame from the source with fixed options (e.g. { "-b", "192" }). */
+juce::File lame (const juce::String& name, const juce::File& source, const juce::StringArray& options);
 
-    /** A file of pseudo-random bytes from a fixed seed. */
-    juce::File randomBytes (const juce::String& name, size_t size, juce::int64 seed);
+/** An M4B or M4A (by the name's extension) made by ffmpeg's AAC encoder. With a chapter end
+    above 0 it is laid out like an audiobook: a chapter list and a cover picture whose
+    tracks run to that time, past the end of the audio. Further encoder options may follow.
+*/
+juce::File aac (const juce::String& name, const juce::File& source, int kbps, double chapterEndSeconds = 0.0,
+                const juce::StringArray& encoderOptions = {});
 
-    /** The file's bytes, or an empty block. */
-    juce::MemoryBlock read (const juce::File& file);
+/** The source decoded by ffmpeg to 32-bit float WAV (first audio stream): a reference. */
+juce::File ffmpegDecoded (const juce::String& name, const juce::File& source);
 
-    /** Runs a tool and returns its standard output and error, or an empty text on failure. */
-    juce::String runTool (const juce::StringArray& command);
+/** A 32-bit float WAV holding exactly these interleaved samples (NaN and infinities too). */
+juce::File floatWav (const juce::String& name, int sampleRate, int channels, const std::vector<float>& interleaved);
 
-    /** A value from sox's "stats" effect (e.g. "RMS lev dB", "Pk lev dB") for all channels
-        together; NaN when sox does not report it.
-    */
-    double soxStat (const juce::File& file, const juce::String& key);
-}
+/** A file holding exactly these bytes. */
+juce::File bytes (const juce::String& name, const juce::MemoryBlock& content);
+
+/** A file of pseudo-random bytes from a fixed seed. */
+juce::File randomBytes (const juce::String& name, size_t size, juce::int64 seed);
+
+/** The file's bytes, or an empty block. */
+juce::MemoryBlock read (const juce::File& file);
+
+/** Runs a tool and returns its standard output and error, or an empty text on failure. */
+juce::String runTool (const juce::StringArray& command);
+
+/** A value from sox's "stats" effect (e.g. "RMS lev dB", "Pk lev dB") for all channels
+    together; NaN when sox does not report it.
+*/
+double soxStat (const juce::File& file, const juce::String& key);
+} // namespace Fixtures

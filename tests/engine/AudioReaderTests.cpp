@@ -1,0 +1,241 @@
+#include "Fixtures.h"
+
+#include "engine/AudioReaders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File stereoSource() { return Fixtures::sox ("readers-stereo.wav", 12.0, 44100, 2); }
+juce::File monoSource48() { return Fixtures::sox ("readers-mono48.wav", 6.0, 48000, 1); }
+juce::File book() { return Fixtures::aac ("book.m4b", stereoSource(), 128, 40.0); }
+juce::File monoM4a() { return Fixtures::aac ("mono48.m4a", monoSource48(), 64); }
+juce::File cbrMp3() { return Fixtures::lame ("readers-cbr.mp3", stereoSource(), {"-b", "192"}); }
+
+juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader, juce::int64 start, int frames, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    buffer.clear();
+    reader.read (&buffer, 0, frames, start, true, true);
+    return buffer;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart, int frames)
+{
+    float worst = 0.0f;
+
+    for (int c = 0; c < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < frames; ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (c, aStart + i) - b.getSample (c, bStart + i)));
+
+    return worst;
+}
+
+/** A copy of a fixture under another name in its own folder. */
+juce::File copyNamed (const juce::File& source, const juce::String& name)
+{
+    const auto dir = Fixtures::folder().getChildFile ("named");
+    dir.createDirectory();
+    const auto target = dir.getChildFile (name);
+
+    if (!target.existsAsFile())
+        source.copyFileTo (target);
+
+    return target;
+}
+} // namespace
+
+TEST (AudioReaders, FormatListOrder)
+{
+    const auto& formats = audioFormatList();
+    ASSERT_EQ (formats.size(), 4);
+    EXPECT_NE (dynamic_cast<juce::WavAudioFormat*> (formats[0]), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AiffAudioFormat*> (formats[1]), nullptr);
+    EXPECT_NE (dynamic_cast<juce::FlacAudioFormat*> (formats[2]), nullptr);
+    EXPECT_NE (dynamic_cast<juce::MP3AudioFormat*> (formats[3]), nullptr);
+}
+
+TEST (AudioReaders, ReaderByExtension)
+{
+    const auto wav = stereoSource();
+    const std::pair<juce::File, const char*> cases[] = {
+        {wav, "WAV file"},
+        {Fixtures::encode ("readers.aiff", wav, {"sox", "{in}", "{out}"}), "AIFF file"},
+        {Fixtures::encode ("readers.flac", wav, {"sox", "{in}", "{out}"}), "FLAC file"},
+        {copyNamed (book(), "CAPITALS.M4B"), "MPEG-4 audio"},
+        {monoM4a(), "MPEG-4 audio"},
+        {cbrMp3(), "Windows Media"},
+        {Fixtures::lame ("readers-cover.mp3", wav, {"-b", "128", "--ti", Fixtures::make ("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}"}).getFullPathName()}), "Windows Media"},
+    };
+
+    for (const auto& [file, format] : cases)
+    {
+        auto reader = openReader (file, false);
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->getFormatName(), juce::String (format));
+    }
+}
+
+TEST (AudioReaders, BookLengthIsTheAudioStreamsAndSamplesMatchFfmpeg)
+{
+    // The chapter list and the cover run to 40 s; the audio is 12 s.
+    auto reader = openReader (book(), false);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 12 * 44100);
+
+    auto reference = openReader (Fixtures::ffmpegDecoded ("book-decoded.wav", book()), false);
+    ASSERT_NE (reference, nullptr);
+    const int frames = (int) reader->lengthInSamples;
+    const auto ours = readAll (*reader, 0, frames);
+    const auto theirs = readAll (*reference, 0, frames);
+    EXPECT_LT (largestDifference (ours, 0, theirs, 0, frames), 1.0e-6f);
+    EXPECT_GT (ours.getMagnitude (0, frames), 0.01f);
+
+    // Past the end of the stream: zeros, and still success.
+    juce::AudioBuffer<float> past (2, 1000);
+    past.applyGain (0.0f);
+    past.setSample (0, 0, 1.0f);
+    EXPECT_TRUE (reader->read (&past, 0, 1000, reader->lengthInSamples + 5000, true, true));
+    EXPECT_EQ (past.getMagnitude (0, 1000), 0.0f);
+}
+
+TEST (AudioReaders, MonoM4aFillsBothChannelsAlike)
+{
+    auto reader = openReader (monoM4a(), false);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->lengthInSamples, 6 * 48000);
+
+    // Straight through the reader interface: two destinations for one channel.
+    const int frames = 20000;
+    std::vector<float> left (frames, 5.0f), right (frames, -5.0f);
+    int* destinations[] = {reinterpret_cast<int*> (left.data()), reinterpret_cast<int*> (right.data())};
+    ASSERT_TRUE (reader->readSamples (destinations, 2, 0, 48000, frames));
+    EXPECT_EQ (left, right);
+    EXPECT_GT (*std::max_element (left.begin(), left.end()), 0.001f);
+}
+
+TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
+{
+    // Without noise substitution: its bands come from the decoder's random generator, so after
+    // any jump they differ from a straight read by nature.
+    const auto noPns = Fixtures::aac ("seek.m4b", stereoSource(), 128, 0.0, {"-aac_pns", "0"});
+
+    for (const auto& file : {noPns, cbrMp3()})
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto sequential = openReader (file, false);
+        ASSERT_NE (sequential, nullptr);
+        const auto all = readAll (*sequential, 0, 10 * 44100);
+
+        // Forward by more than a second, backwards, then on without a jump.
+        auto jumping = openReader (file, false);
+        const std::pair<juce::int64, int> reads[] = {{8 * 44100 + 17, 4000}, {2 * 44100 + 3, 4000}, {2 * 44100 + 4003, 3000}};
+
+        for (const auto& [start, count] : reads)
+        {
+            const auto part = readAll (*jumping, start, count);
+            EXPECT_LT (largestDifference (part, 0, all, (int) start, count), 1.0e-6f) << start;
+        }
+    }
+}
+
+TEST (AudioReaders, WavHeaderClaimingMoreDataThanTheFileHolds)
+{
+    auto bytes = Fixtures::read (Fixtures::sox ("claims-source.wav", 2.0, 44100, 2));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto dataAt = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data);
+    ASSERT_LT (dataAt, bytes.getSize());
+
+    // Keep half the frames, and let the header claim a gigabyte.
+    const size_t frames = 44100;
+    juce::MemoryBlock cut (data, dataAt + 8 + frames * 4);
+    const juce::uint32 claimed = 1u << 30;
+    cut.copyFrom (&claimed, (int) dataAt + 4, 4);
+    const auto file = Fixtures::bytes ("claims-more.wav", cut);
+
+    auto reader = openReader (file, false);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames);
+}
+
+TEST (AudioReaders, Mp3FallbackOnlyWhenAllowed)
+{
+    // One MPEG-2 frame after the Info frame: FFmpeg refuses it, JUCE's decoder would take it.
+    auto mpeg2 = Fixtures::read (Fixtures::lame ("fallback-mpeg2.mp3", stereoSource(), {"--resample", "22.05", "-b", "64"}));
+    const int frameBytes = 72000 * 64 / 22050;
+    const auto truncated = Fixtures::bytes ("truncated-mpeg2.mp3", juce::MemoryBlock (mpeg2.getData(), (size_t) frameBytes + 10));
+
+    for (const auto& file : {truncated, Fixtures::randomBytes ("random-fallback.mp3", 50000, 11)})
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_EQ (openReader (file, false), nullptr);
+        auto fallback = openReader (file, true);
+        ASSERT_NE (fallback, nullptr);
+        EXPECT_EQ (fallback->getFormatName(), juce::String ("MP3 file"));
+    }
+}
+
+TEST (AudioReaders, HostileFilesGiveNoReader)
+{
+    const juce::File files[] = {
+        Fixtures::bytes ("empty.wav", {}),
+        Fixtures::bytes ("empty.m4b", {}),
+        Fixtures::bytes ("empty.flac", {}),
+        Fixtures::bytes ("empty.mp3", {}),
+        Fixtures::randomBytes ("random.wav", 40000, 1),
+        Fixtures::randomBytes ("random.flac", 40000, 2),
+        Fixtures::randomBytes ("random.m4b", 40000, 3),
+        Fixtures::randomBytes ("random.m4a", 40000, 4),
+        Fixtures::folder().getChildFile ("does-not-exist.m4b"),
+    };
+
+    for (const auto& file : files)
+        for (bool fallback : {false, true})
+            EXPECT_EQ (openReader (file, fallback), nullptr) << file.getFileName();
+}
+
+TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
+{
+    const auto reference = openReader (book(), false);
+    ASSERT_NE (reference, nullptr);
+
+    for (const auto* name : {"http:example.com.m4b", "concat:a.m4b|b.m4b", "pipe:0.m4b", "file:other.m4b", "a%20b?x=1#y.m4b"})
+    {
+        auto reader = openReader (copyNamed (book(), name), false);
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->lengthInSamples, reference->lengthInSamples) << name;
+    }
+
+    auto mp3 = openReader (copyNamed (cbrMp3(), "https:host.mp3"), false);
+    ASSERT_NE (mp3, nullptr);
+    EXPECT_EQ (mp3->getFormatName(), juce::String ("Windows Media"));
+
+    // A name that is only a URL, with no such file: nothing is opened.
+    EXPECT_EQ (openReader (Fixtures::folder().getChildFile ("named").getChildFile ("http:missing.m4b"), false), nullptr);
+}
+
+TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHolds)
+{
+    const auto flac = Fixtures::encode ("claims-source.flac", Fixtures::sox ("claims-source.wav", 2.0, 44100, 2),
+                                        {"flac", "--silent", "-f", "-o", "{out}", "{in}"});
+    auto bytes = Fixtures::read (flac);
+    ASSERT_GT (bytes.getSize(), 26u);
+
+    // STREAMINFO's total sample count: the low 36 bits of bytes 18 to 25, all set.
+    auto* d = static_cast<uint8_t*> (bytes.getData());
+    d[21] |= 0x0f;
+    d[22] = d[23] = d[24] = d[25] = 0xff;
+    const auto claims = Fixtures::bytes ("claims-more.flac", bytes);
+
+    for (const auto& file : {flac, claims})
+    {
+        auto reader = openReader (file, false);
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, 2 * 44100) << file.getFileName();
+    }
+}

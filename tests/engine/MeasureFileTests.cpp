@@ -1,0 +1,450 @@
+#include "Fixtures.h"
+
+#include "engine/AudioReaders.h"
+#include "engine/MeasureFile.h"
+#include "engine/TruePeakOversampler.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::String unreadable = "Couldn't read this file.";
+const juce::String tooShort = "Too short to measure: pick at least a second.";
+
+FileResult measure (const juce::File& file, double partStart = 0.0, double partEnd = -1.0, int threads = 0)
+{
+    FileResult result;
+    const auto progress = [] (float)
+    { return true; };
+
+    if (threads > 0)
+        measureFile (result, file, progress, partStart, partEnd, threads);
+    else
+        measureFile (result, file, progress, partStart, partEnd);
+
+    return result;
+}
+
+bool allFinite (const FileResult& r)
+{
+    for (auto v : toValues (r.record))
+        if (!std::isfinite (v))
+            return false;
+
+    if (r.history != nullptr)
+    {
+        for (int i = 0; i < r.history->columns; ++i)
+            if (!std::isfinite (r.history->power[i]) || !std::isfinite (r.history->peak[i]))
+                return false;
+
+        for (int i = 0; i < r.history->eventsKept; ++i)
+            if (!std::isfinite (r.history->eventSeconds[i]) || !std::isfinite (r.history->eventPeak[i]))
+                return false;
+    }
+
+    return std::isfinite (r.sampleRate) && std::isfinite (r.partStart) && std::isfinite (r.partEnd);
+}
+
+/** Quiet noise with short loud bursts at the given seconds, 44.1 kHz stereo. */
+juce::File burstFile (const juce::String& name, double seconds, std::initializer_list<double> bursts)
+{
+    const int rate = 44100;
+    const auto frames = (size_t) (seconds * rate);
+    std::vector<float> samples (frames * 2);
+    juce::Random random (42);
+
+    for (auto& s : samples)
+        s = (random.nextFloat() - 0.5f) * 0.02f;
+
+    for (auto at : bursts)
+        for (size_t i = 0; i < 2000; ++i)
+        {
+            const auto frame = (size_t) (at * rate) + i;
+            const auto v = 0.9f * (float) std::sin ((double) i * 0.3);
+            samples[frame * 2] = v;
+            samples[frame * 2 + 1] = -v;
+        }
+
+    return Fixtures::floatWav (name, rate, 2, samples);
+}
+
+/** The true peak of one oversampler run over the whole file, as the analyzer states it. */
+float wholeFileTruePeak (const juce::File& file)
+{
+    auto reader = openReader (file, true);
+    const int frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (2, frames);
+    reader->read (&buffer, 0, frames, 0, true, true);
+    const juce::ScopedNoDenormals noDenormals;
+    TruePeakOversampler oversampler;
+
+    for (int i = 0; i < frames; ++i)
+        oversampler.step (buffer.getSample (0, i), buffer.getSample (1, i), 2);
+
+    return 20.0f * std::log10 (juce::jmax (oversampler.getMaximum(), 1.0e-6f));
+}
+
+juce::File wav16() { return Fixtures::sox ("measure-16.wav", 14.0, 44100, 2, "pinknoise", "gain -16"); }
+} // namespace
+
+TEST (MeasureFile, LevelsAgreeWithSoxStats)
+{
+    const auto source = wav16();
+    const juce::File files[] = {
+        source,
+        Fixtures::sox ("measure-24.wav", 7.0, 48000, 2, "pinknoise", "gain -10", "-b 24"),
+        Fixtures::sox ("measure-float.wav", 7.0, 44100, 2, "pinknoise", "gain -6", "-e floating-point -b 32"),
+        Fixtures::sox ("measure-mono.wav", 5.0, 22050, 1, "brownnoise", "gain -20"),
+        Fixtures::encode ("measure.aiff", source, {"sox", "{in}", "{out}"}),
+        Fixtures::encode ("measure.flac", source, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto r = measure (file);
+        ASSERT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_NEAR (r.record.rms, Fixtures::soxStat (file, "RMS lev dB"), 0.01);
+        EXPECT_NEAR (r.record.peak, Fixtures::soxStat (file, "Pk lev dB"), 0.01);
+        EXPECT_TRUE (allFinite (r));
+    }
+}
+
+TEST (MeasureFile, SameAudioInWavAiffAndFlacGivesIdenticalRecords)
+{
+    const auto source = wav16();
+    const auto wav = measure (source);
+    ASSERT_TRUE (wav.error.isEmpty());
+    EXPECT_EQ (wav.type, FileType::wav);
+
+    const std::pair<juce::File, FileType> others[] = {
+        {Fixtures::encode ("same.aiff", source, {"sox", "{in}", "{out}"}), FileType::aiff},
+        {Fixtures::encode ("same.flac", source, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}), FileType::flac},
+    };
+
+    for (const auto& [file, type] : others)
+    {
+        const auto r = measure (file);
+        EXPECT_EQ (r.type, type);
+        EXPECT_EQ (toValues (r.record), toValues (wav.record)) << file.getFileName();
+        ASSERT_NE (r.history, nullptr);
+        EXPECT_EQ (r.history->columns, wav.history->columns);
+        EXPECT_EQ (std::memcmp (r.history->power, wav.history->power, sizeof (r.history->power)), 0);
+    }
+}
+
+TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
+{
+    // 2.5 blocks, bursts just before and after the block boundaries.
+    const auto file = burstFile ("slices.wav", 15.0, {262144.0 / 44100 - 0.01, 262144.0 / 44100 + 0.001, 524288.0 / 44100 - 0.0005, 13.0});
+    const auto one = measure (file, 0.0, -1.0, 1);
+    const auto eight = measure (file, 0.0, -1.0, 8);
+    const auto three = measure (file, 0.0, -1.0, 3);
+
+    EXPECT_EQ (one.record.truePeak, eight.record.truePeak);
+    EXPECT_EQ (one.record.truePeak, three.record.truePeak);
+    EXPECT_EQ (one.record.truePeak, wholeFileTruePeak (file));
+    EXPECT_EQ (toValues (one.record), toValues (eight.record));
+
+    // Digital silence around one click that sits right after a slice start.
+    std::vector<float> quiet (44100 * 14 * 2, 0.0f);
+    const size_t click = 262144 + 48 + 32768;
+    quiet[click * 2] = 0.5f;
+    quiet[click * 2 + 3] = -0.7f;
+    const auto silent = Fixtures::floatWav ("slices-silent.wav", 44100, 2, quiet);
+    EXPECT_EQ (measure (silent, 0.0, -1.0, 8).record.truePeak, wholeFileTruePeak (silent));
+    EXPECT_EQ (measure (silent, 0.0, -1.0, 1).record.truePeak, wholeFileTruePeak (silent));
+}
+
+TEST (MeasureFile, PartFromTenToTwentySeconds)
+{
+    const auto file = burstFile ("part.wav", 30.0, {5.0, 12.0, 15.0, 25.0});
+    const auto whole = measure (file);
+    EXPECT_EQ (whole.history->eventsKept, 4);
+
+    const auto r = measure (file, 10.0, 20.0);
+    ASSERT_TRUE (r.error.isEmpty());
+    EXPECT_EQ (r.partStart, 10.0f);
+    EXPECT_EQ (r.partEnd, 20.0f);
+    EXPECT_FLOAT_EQ (r.record.seconds, 10.0f);
+    EXPECT_EQ (r.record.kind, 2);
+    EXPECT_TRUE (r.record.finished);
+    EXPECT_EQ (r.record.startSeconds, -1.0f);
+
+    // Event times are file times; the columns start at the part's start.
+    ASSERT_NE (r.history, nullptr);
+    ASSERT_EQ (r.history->eventsKept, 2);
+    EXPECT_NEAR (r.history->eventSeconds[0], 12.0, 0.001);
+    EXPECT_NEAR (r.history->eventSeconds[1], 15.0, 0.001);
+    EXPECT_EQ (r.history->columns, 100);
+    EXPECT_GT (r.history->peak[20], 0.8f);
+    EXPECT_GT (r.history->peak[50], 0.8f);
+    EXPECT_LT (r.history->peak[10], 0.1f);
+}
+
+TEST (MeasureFile, PartsShorterThanASecond)
+{
+    const auto file = burstFile ("short-part.wav", 30.0, {12.0});
+
+    for (const auto& [start, end] : {std::pair {10.0, 10.9}, std::pair {29.5, 40.0}, std::pair {35.0, 50.0}})
+    {
+        const auto r = measure (file, start, end);
+        EXPECT_EQ (r.error, tooShort) << start;
+        EXPECT_EQ (r.type, FileType::wav);
+        EXPECT_EQ (r.fileName, file.getFileName());
+        EXPECT_EQ (r.sampleRate, 44100.0f);
+        EXPECT_EQ (r.channels, 2);
+        EXPECT_EQ (r.history, nullptr);
+        EXPECT_EQ (r.partStart, -1.0f);
+    }
+
+    // An end past the file's end is clamped to it.
+    const auto tail = measure (file, 25.0, 40.0);
+    EXPECT_TRUE (tail.error.isEmpty());
+    EXPECT_EQ (tail.partEnd, 30.0f);
+
+    // Anything else than a forward range from 0 on is the whole file.
+    for (const auto& [start, end] : {std::pair {-1.0, 5.0}, std::pair {5.0, 5.0}, std::pair {std::nan (""), 5.0}})
+        EXPECT_EQ (measure (file, start, end).partStart, -1.0f);
+}
+
+TEST (MeasureFile, ProgressAndCancelling)
+{
+    const auto exact = Fixtures::floatWav ("one-block.wav", 44100, 1, std::vector<float> (262144, 0.25f));
+    std::vector<float> calls;
+    FileResult r;
+    measureFile (
+        r, exact, [&] (float f)
+        { calls.push_back (f); return true; },
+        0.0, -1.0);
+    EXPECT_EQ (calls, std::vector<float> {1.0f});
+
+    const auto longer = burstFile ("progress.wav", 15.0, {1.0});
+    calls.clear();
+    measureFile (
+        r, longer, [&] (float f)
+        { calls.push_back (f); return true; },
+        0.0, -1.0);
+    ASSERT_EQ (calls.size(), 3u);
+    EXPECT_LT (calls[0], calls[1]);
+    EXPECT_EQ (calls[2], 1.0f);
+
+    FileResult cancelled;
+    cancelled.fileName = "stale";
+    cancelled.error = "stale";
+    int seen = 0;
+    measureFile (
+        cancelled, longer, [&] (float)
+        { return ++seen < 2; },
+        0.0, -1.0);
+    EXPECT_EQ (seen, 2);
+    EXPECT_TRUE (cancelled.fileName.isEmpty());
+    EXPECT_TRUE (cancelled.error.isEmpty());
+    EXPECT_EQ (cancelled.history, nullptr);
+    EXPECT_EQ (cancelled.type, FileType::none);
+}
+
+TEST (MeasureFile, MonoMeasuresLikeTheSameAudioInBothChannels)
+{
+    const auto mono = Fixtures::sox ("mono-source.wav", 6.0, 44100, 1, "pinknoise", "gain -12");
+    const auto stereo = Fixtures::encode ("mono-as-stereo.wav", mono, {"sox", "{in}", "{out}", "remix", "1", "1"});
+    const auto m = measure (mono);
+    const auto s = measure (stereo);
+
+    EXPECT_EQ (m.channels, 1);
+    EXPECT_EQ (s.channels, 2);
+    EXPECT_FALSE (m.record.sameChannels);
+    EXPECT_TRUE (s.record.sameChannels);
+
+    auto a = toValues (m.record), b = toValues (s.record);
+    a[14] = b[14] = 0.0f; // channels
+    a[15] = b[15] = 0.0f; // sameChannels
+    EXPECT_EQ (a, b);
+}
+
+TEST (MeasureFile, Mp3FormatAndLength)
+{
+    const auto source = Fixtures::sox ("mp3-source.wav", 10.0, 44100, 2);
+    struct Case
+    {
+        juce::File file;
+        bool cbr;
+        int minKbps;
+        float rate;
+        double frameSeconds;
+    };
+    const Case cases[] = {
+        {Fixtures::lame ("m-cbr192.mp3", source, {"-b", "192"}), true, 192, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-cbr128.mp3", source, {"-b", "128"}), true, 128, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-vbr.mp3", source, {"-V", "2"}), false, 0, 44100.0f, 1152.0 / 44100},
+        {Fixtures::lame ("m-mpeg2.mp3", source, {"--resample", "22.05", "-b", "64"}), true, 64, 22050.0f, 576.0 / 22050},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto r = measure (c.file);
+        ASSERT_TRUE (r.error.isEmpty());
+        EXPECT_EQ (r.type, FileType::mp3);
+        EXPECT_EQ (r.cbr, c.cbr);
+        EXPECT_EQ (r.sampleRate, c.rate);
+        EXPECT_EQ (r.channels, 2);
+
+        if (c.cbr)
+        {
+            EXPECT_EQ (r.minKbps, c.minKbps);
+            EXPECT_EQ (r.maxKbps, c.minKbps);
+        }
+        else
+        {
+            EXPECT_LT (r.minKbps, r.maxKbps);
+        }
+
+        // 10 s of audio plus the encoder's delay and padding, a whole number of frames.
+        EXPECT_GE (r.record.seconds, 10.0f);
+        EXPECT_LT (r.record.seconds, 10.1f);
+        const auto frames = r.record.seconds / c.frameSeconds;
+        EXPECT_NEAR (frames, std::round (frames), 0.01);
+    }
+}
+
+TEST (MeasureFile, Mp3LengthComesFromTheFramesPresent)
+{
+    // The first three frames of an MPEG-2 file whose Info frame speaks of ten seconds.
+    const auto full = Fixtures::read (Fixtures::lame ("cap-mpeg2.mp3", Fixtures::sox ("mp3-source.wav", 10.0, 44100, 2),
+                                                      {"--resample", "22.05", "-b", "64"}));
+    const int frameBytes = 72000 * 64 / 22050;
+    const auto three = Fixtures::bytes ("three-frames.mp3", juce::MemoryBlock (full.getData(), (size_t) frameBytes * 4));
+    const auto r = measure (three);
+    ASSERT_TRUE (r.error.isEmpty());
+    EXPECT_FLOAT_EQ (r.record.seconds, 3 * 576.0f / 22050.0f);
+
+    // One frame: FFmpeg cannot open it and, being MPEG-2, JUCE's decoder is not asked.
+    const auto one = Fixtures::bytes ("one-frame.mp3", juce::MemoryBlock (full.getData(), (size_t) frameBytes + 10));
+    const auto failed = measure (one);
+    EXPECT_EQ (failed.error, unreadable);
+    EXPECT_EQ (failed.type, FileType::mp3);
+    EXPECT_EQ (failed.minKbps, 64);
+    EXPECT_TRUE (failed.cbr);
+    EXPECT_EQ (failed.sampleRate, 0.0f);
+    EXPECT_EQ (failed.history, nullptr);
+}
+
+TEST (MeasureFile, BookAndMonoM4a)
+{
+    const auto book = Fixtures::aac ("measure-book.m4b", Fixtures::sox ("book-source.wav", 12.0, 44100, 2), 128, 40.0);
+    const auto r = measure (book);
+    ASSERT_TRUE (r.error.isEmpty());
+    EXPECT_EQ (r.type, FileType::m4b);
+    EXPECT_FLOAT_EQ (r.record.seconds, 12.0f); // not the 40 s of the chapter and cover tracks
+    EXPECT_EQ (r.channels, 2);
+    EXPECT_GT (r.record.rms, -40.0f);
+
+    const auto m4a = Fixtures::aac ("measure-mono.m4a", Fixtures::sox ("m4a-source.wav", 4.0, 48000, 1), 64);
+    const auto m = measure (m4a);
+    EXPECT_EQ (m.type, FileType::m4a);
+    EXPECT_EQ (m.channels, 1);
+    EXPECT_EQ (m.sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ (m.record.seconds, 4.0f);
+}
+
+TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
+{
+    std::vector<float> samples (44100 * 4, 0.1f);
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    samples[2001] = std::numeric_limits<float>::infinity();
+    samples[3000] = -std::numeric_limits<float>::infinity();
+    samples[50000] = 3.0e38f;
+
+    const auto r = measure (Fixtures::floatWav ("non-finite.wav", 44100, 2, samples));
+    ASSERT_TRUE (r.error.isEmpty());
+    EXPECT_TRUE (allFinite (r));
+    EXPECT_FLOAT_EQ (r.record.peak, 100.0f); // held at +100 dBFS
+
+    const auto nan = measure (Fixtures::floatWav ("all-nan.wav", 44100, 1, std::vector<float> (44100 * 2, std::nanf (""))));
+    ASSERT_TRUE (nan.error.isEmpty());
+    EXPECT_TRUE (allFinite (nan));
+    EXPECT_EQ (nan.record.rms, -100.0f); // NaN reads as silence
+
+    // Denormals (below about -758 dBFS) read as digital silence too, beside ordinary audio.
+    std::vector<float> tiny (44100 * 2, 1.0e-39f);
+    const auto denormal = measure (Fixtures::floatWav ("denormal.wav", 44100, 1, tiny));
+    EXPECT_EQ (denormal.record.rms, -100.0f);
+    EXPECT_EQ (denormal.record.peak, -100.0f);
+
+    std::fill (tiny.begin(), tiny.begin() + 44100, 0.5f);
+    const auto mixed = measure (Fixtures::floatWav ("half-denormal.wav", 44100, 1, tiny));
+    EXPECT_NEAR (mixed.record.rms, 10.0 * std::log10 (0.125), 0.001);
+}
+
+TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
+{
+    const auto wav = Fixtures::read (Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2));
+    const auto mp3 = Fixtures::read (Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), {"-b", "128"}));
+
+    juce::MemoryBlock claims (wav.getData(), wav.getSize() / 2);
+    const juce::uint32 gigabyte = 1u << 30;
+    claims.copyFrom (&gigabyte, 40, 4); // the data chunk's size in sox's 44-byte header
+
+    // A FLAC cut short whose stream header claims 2^36 frames, and its first 8 kB (no frame).
+    auto flacClaims = Fixtures::read (Fixtures::encode ("hostile-source.flac", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2),
+                                                        {"flac", "--silent", "-f", "-o", "{out}", "{in}"}));
+    flacClaims.setSize (60000);
+    auto* info = static_cast<uint8_t*> (flacClaims.getData());
+    info[21] |= 0x0f;
+    info[22] = info[23] = info[24] = info[25] = 0xff;
+
+    const juce::File files[] = {
+        Fixtures::bytes ("h-empty.wav", {}),
+        Fixtures::bytes ("h-empty.mp3", {}),
+        Fixtures::bytes ("h-empty.flac", {}),
+        Fixtures::bytes ("h-empty.m4b", {}),
+        Fixtures::randomBytes ("h-random.wav", 30000, 5),
+        Fixtures::randomBytes ("h-random.mp3", 30000, 6),
+        Fixtures::randomBytes ("h-random.flac", 30000, 7),
+        Fixtures::randomBytes ("h-random.m4b", 30000, 8),
+        Fixtures::bytes ("h-truncated.wav", juce::MemoryBlock (wav.getData(), wav.getSize() / 3)),
+        Fixtures::bytes ("h-truncated.mp3", juce::MemoryBlock (mp3.getData(), mp3.getSize() / 3)),
+        Fixtures::bytes ("h-header-only.wav", juce::MemoryBlock (wav.getData(), 44)),
+        Fixtures::bytes ("h-claims-more.wav", claims),
+        Fixtures::bytes ("h-claims-more.flac", flacClaims),
+        Fixtures::bytes ("h-no-frames.flac", juce::MemoryBlock (flacClaims.getData(), 8192)),
+        Fixtures::folder().getChildFile ("h-missing.wav"),
+        Fixtures::folder(),
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto r = measure (file);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+
+        if (r.error.isNotEmpty())
+        {
+            EXPECT_EQ (r.error, unreadable);
+            EXPECT_EQ (r.history, nullptr);
+            continue;
+        }
+
+        EXPECT_TRUE (allFinite (r));
+        EXPECT_LE (r.record.seconds, 10.0f);
+        EXPECT_NE (r.history, nullptr);
+    }
+
+    EXPECT_FLOAT_EQ (measure (files[11]).record.seconds, (float) ((wav.getSize() / 2 - 44) / 4) / 44100.0f);
+    EXPECT_EQ (measure (files[0]).error, unreadable);
+    EXPECT_EQ (measure (files[7]).error, unreadable);
+}
+
+TEST (MeasureFile, NameAndTypeFromThePath)
+{
+    const auto r = measure (Fixtures::folder().getChildFile ("missing chapter.MP3"));
+    EXPECT_EQ (r.fileName, juce::String ("missing chapter.MP3"));
+    EXPECT_EQ (r.type, FileType::mp3);
+    EXPECT_EQ (r.error, unreadable);
+}
