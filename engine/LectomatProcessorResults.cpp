@@ -11,38 +11,6 @@ namespace
 {
 constexpr int mapReadTries = 50;
 
-int32_t truncated (float value) noexcept
-{
-    if (!(std::abs (value) < 2.0e9f)) // also catches NaN
-        return 0;
-
-    return (int32_t) value;
-}
-
-MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noexcept
-{
-    MeasurementRecord r;
-    r.kind = truncated (v[0]);
-    r.finished = v[1] > 0.5f;
-    r.pass = truncated (v[2]);
-    r.seconds = v[3];
-    r.rms = v[4];
-    r.peak = v[5];
-    r.truePeak = v[6];
-    r.noise = v[7];
-    r.head = v[8];
-    r.tail = v[9];
-    r.headSilent = v[10] > 0.5f;
-    r.tailSilent = v[11] > 0.5f;
-    r.gapSilence = v[12];
-    r.noiseGated = v[13] > 0.5f;
-    r.channels = truncated (v[14]);
-    r.sameChannels = v[15] > 0.5f;
-    r.sampleRate = v[16];
-    r.startSeconds = v[17];
-    r.audioSuite = audioSuite;
-    return r;
-}
 
 // Sequence counters wrap rather than overflow: readers only compare them for equality.
 int32_t advanced (int32_t sequence, uint32_t step) noexcept

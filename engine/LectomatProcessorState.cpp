@@ -22,17 +22,14 @@ juce::String floatsToBase64 (const float* values, int count)
 }
 
 // Out-of-range text must not overflow the float conversion; NaN passes as NaN.
-float toFloat (double value) noexcept
+// A stored number as a float: out-of-range values are held at the float range, and
+// what is not a finite number keeps the default.
+float toFloat (double value, float fallback) noexcept
 {
+    if (! std::isfinite (value))
+        return fallback;
+
     return (float) juce::jlimit (-3.0e38, 3.0e38, value);
-}
-
-int32_t truncatedAttribute (double value) noexcept
-{
-    if (!(std::abs (value) < 2.0e9)) // also catches NaN
-        return 0;
-
-    return (int32_t) value;
 }
 
 std::unique_ptr<juce::XmlElement> makeLastExport (const ResultSnapshot& snapshot)
@@ -89,29 +86,10 @@ ResultSnapshot readLastExport (const juce::XmlElement& element)
     ResultValues values = toValues (defaultRecord);
 
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = toFloat (element.getDoubleAttribute (resultValueNames[i], (double) values[i]));
+        values[i] = toFloat (element.getDoubleAttribute (resultValueNames[i], (double) values[i]), values[i]);
 
     ResultSnapshot snapshot;
-    auto& r = snapshot.record;
-    r.kind = truncatedAttribute (values[0]);
-    r.finished = values[1] > 0.5f;
-    r.pass = truncatedAttribute (values[2]);
-    r.seconds = values[3];
-    r.rms = values[4];
-    r.peak = values[5];
-    r.truePeak = values[6];
-    r.noise = values[7];
-    r.head = values[8];
-    r.tail = values[9];
-    r.headSilent = values[10] > 0.5f;
-    r.tailSilent = values[11] > 0.5f;
-    r.gapSilence = values[12];
-    r.noiseGated = values[13] > 0.5f;
-    r.channels = truncatedAttribute (values[14]);
-    r.sameChannels = values[15] > 0.5f;
-    r.sampleRate = values[16];
-    r.startSeconds = values[17];
-    r.audioSuite = false; // the state has no place for it
+    snapshot.record = recordFromValues (values, false); // the state has no place for audioSuite
 
     snapshot.finishedAt = element.hasAttribute ("finishedAt")
                               ? element.getStringAttribute ("finishedAt").getLargeIntValue()

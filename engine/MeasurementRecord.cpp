@@ -1,5 +1,6 @@
 #include "engine/MeasurementRecord.h"
 
+#include <cmath>
 #include <cstring>
 
 const std::array<const char*, 18> resultValueNames {
@@ -11,6 +12,16 @@ const std::array<const char*, 18> resultValueNames {
 namespace
 {
     float flag (bool value) noexcept { return value ? 1.0f : 0.0f; }
+
+    bool isSet (float value) noexcept { return value > 0.5f; }
+
+    int32_t truncated (float value) noexcept
+    {
+        if (! (std::abs (value) < 2.0e9f)) // also catches NaN
+            return 0;
+
+        return (int32_t) value;
+    }
 
     template <size_t maximum>
     int decodeInto (const juce::String& text, float (&destination)[maximum])
@@ -37,6 +48,31 @@ ResultValues toValues (const MeasurementRecord& r) noexcept
              r.truePeak, r.noise, r.head, r.tail, flag (r.headSilent), flag (r.tailSilent),
              r.gapSilence, flag (r.noiseGated), (float) r.channels, flag (r.sameChannels),
              r.sampleRate, r.startSeconds };
+}
+
+MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noexcept
+{
+    MeasurementRecord r;
+    r.kind = truncated (v[0]);
+    r.finished = isSet (v[1]);
+    r.pass = truncated (v[2]);
+    r.seconds = v[3];
+    r.rms = v[4];
+    r.peak = v[5];
+    r.truePeak = v[6];
+    r.noise = v[7];
+    r.head = v[8];
+    r.tail = v[9];
+    r.headSilent = isSet (v[10]);
+    r.tailSilent = isSet (v[11]);
+    r.gapSilence = v[12];
+    r.noiseGated = isSet (v[13]);
+    r.channels = truncated (v[14]);
+    r.sameChannels = isSet (v[15]);
+    r.sampleRate = v[16];
+    r.startSeconds = v[17];
+    r.audioSuite = audioSuite;
+    return r;
 }
 
 namespace Lectomat

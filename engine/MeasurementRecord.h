@@ -43,6 +43,11 @@ extern const std::array<const char*, 18> resultValueNames;
 /** A record flattened to its 18 values. [any thread] */
 ResultValues toValues (const MeasurementRecord& record) noexcept;
 
+/** The reverse of toValues: booleans from value > 0.5, integers by truncation (0 when the
+    value is out of range or not a number); audioSuite as given. [any thread]
+*/
+MeasurementRecord recordFromValues (const ResultValues& values, bool audioSuite) noexcept;
+
 namespace Lectomat
 {
     /** The level map of a take or file and its peak events over -3 dBFS.

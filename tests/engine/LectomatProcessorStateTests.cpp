@@ -353,3 +353,26 @@ TEST (LectomatProcessorState, RestoreFromAnotherThreadShowsAtNextTick)
     EXPECT_EQ (toValues (p.lastExport.record), toValues (source.lastExport.record));
     EXPECT_EQ (p.lastSource, 2);
 }
+
+TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
+{
+    // A hand-edited or damaged state must not bring NaN or infinity into the figures.
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "1e400", "-1e400" })
+    {
+        juce::XmlElement root ("Lectomat");
+        auto* lastExport = root.createNewChildElement ("LastExport");
+        lastExport->setAttribute ("kind", "2");
+        lastExport->setAttribute ("rms", text);
+        lastExport->setAttribute ("truePeak", text);
+        lastExport->setAttribute ("seconds", text);
+
+        LectomatProcessor p;
+        restore (p, binaryOf (root));
+
+        for (auto v : toValues (p.lastExport.record))
+            EXPECT_TRUE (std::isfinite (v)) << text;
+
+        const auto again = stateOf (p);
+        EXPECT_FALSE (juce::String::fromUTF8 ((const char*) again.getData(), (int) again.getSize()).containsIgnoreCase ("inf")) << text;
+    }
+}
