@@ -258,6 +258,7 @@ private:
     void analyse (const float* left, const float* right, int n)
     {
         juce::Thread::setCurrentThreadName ("Lectomat peaks");
+        const juce::ScopedNoDenormals noDenormals;
         analyzer.processBlock (left, right, n, channels);
         jobFinished (&running, &signal);
     }
@@ -343,6 +344,9 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 void measureFile (FileResult& result, const juce::File& file, const std::function<bool (float)>& progress,
                   double partStart, double partEnd, int peakThreads)
 {
+    // Room tone near the denormal range must not slow the reading and conversion down.
+    const juce::ScopedNoDenormals noDenormals;
+
     FileResult header;
     header.fileName = file.getFileName();
     header.type = fileTypeFor (header.fileName);
