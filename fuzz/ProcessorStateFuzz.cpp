@@ -8,11 +8,14 @@
 
 namespace
 {
+    // Made once and kept to the end: JUCE's shutdown must not run from static destructors
+    // in an order it does not expect.
     LectomatProcessor& processor()
     {
-        static juce::ScopedJuceInitialiser_GUI juce;
-        static LectomatProcessor instance;
-        return instance;
+        static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+        static auto* instance = new LectomatProcessor();
+        juce::ignoreUnused (juce);
+        return *instance;
     }
 }
 

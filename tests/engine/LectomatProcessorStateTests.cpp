@@ -376,3 +376,21 @@ TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
         EXPECT_FALSE (juce::String::fromUTF8 ((const char*) again.getData(), (int) again.getSize()).containsIgnoreCase ("inf")) << text;
     }
 }
+
+TEST (LectomatProcessorState, TextThatIsNotUtf8IsIgnored)
+{
+    // JUCE's XML reader would read past the end of a multi-byte sequence cut short.
+    for (const char* tail : { "\xF0", "\xE2\x88", "\xC3", "\xFF\xFE" })
+    {
+        const juce::String text = "<Lectomat version=\"1\"><LastExport kind=\"2\" finished=\"1\" seconds=\"5\"/></Lectomat>";
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        const auto bytes = text.toStdString() + tail;
+        out.writeInt ((int) bytes.size());
+        out.write (bytes.data(), bytes.size());
+
+        LectomatProcessor p;
+        p.setStateInformation (out.getData(), (int) out.getDataSize());
+        EXPECT_EQ (p.lastExport.record.kind, 0);
+    }
+}
