@@ -43,6 +43,15 @@ set_target_properties(lectomat_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
+# Three kinds of undefined behaviour in JUCE 7.0.5's own decoders that hostile files reach,
+# none of which leaves JUCE's own objects (AddressSanitizer still watches every access):
+# its FLAC reader shifts negative samples left, its WAV reader casts unknown channel-mask
+# bits to the channel enum, and its MP3 decoder's intensity-stereo step can index past its
+# sample array into the decoder's later members. Our own code keeps every check.
+if(LECTOMAT_SANITIZE MATCHES "undefined")
+    target_compile_options(lectomat_juce PRIVATE -fno-sanitize=shift-base,enum,bounds)
+endif()
+
 # Our own layers: JUCE's warning set, as errors only where we ask for it.
 add_library(lectomat_warnings INTERFACE)
 target_link_libraries(lectomat_warnings INTERFACE juce::juce_recommended_warning_flags)
