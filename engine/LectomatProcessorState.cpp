@@ -1,4 +1,5 @@
 #include "engine/LectomatProcessor.h"
+#include "engine/StateXml.h"
 
 #include <cmath>
 
@@ -22,19 +23,6 @@ juce::String floatsToBase64 (const float* values, int count)
 }
 
 // Out-of-range text must not overflow the float conversion; NaN passes as NaN.
-// JUCE's XML reader decodes UTF-8 without checking it, and a sequence cut short at the
-// end of the text makes it read past the end; such a state is malformed, so it is refused
-// before it is parsed.
-bool isWellFormedText (const void* data, int sizeInBytes) noexcept
-{
-    if (sizeInBytes <= 8)
-        return true; // too short for any text: the binary reader refuses it by itself
-
-    const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto length = juce::jmin (sizeInBytes - 8, juce::jmax (0, declared));
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
-}
-
 // A stored number as a float: out-of-range values are held at the float range, and
 // what is not a finite number keeps the default.
 float toFloat (double value, float fallback) noexcept
@@ -133,10 +121,11 @@ void LectomatProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LectomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! isWellFormedText (data, sizeInBytes))
+    if (data == nullptr)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Our own strict reader: JUCE's XML parser can hang or read past the end on malformed text.
+    const auto xml = Lectomat::readBinaryState (data, sizeInBytes);
 
     if (xml == nullptr || !xml->hasTagName ("Lectomat"))
         return;

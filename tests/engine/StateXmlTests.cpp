@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/StateXml.h"
+
+#include <string>
+
+namespace
+{
+    std::unique_ptr<juce::XmlElement> read (const std::string& text)
+    {
+        return Lectomat::readStateXml (text.data(), text.size());
+    }
+
+    juce::MemoryBlock binary (const std::string& text, int declared)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (declared);
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    }
+}
+
+TEST (StateXml, ReadsWhatJuceWrites)
+{
+    juce::XmlElement root ("Lectomat");
+    root.setAttribute ("version", 1);
+    auto* lastExport = root.createNewChildElement ("LastExport");
+    lastExport->setAttribute ("rms", -20.25);
+    lastExport->setAttribute ("note", "a \"quoted\" <b> & 'c' \xe2\x88\x92");
+    lastExport->createNewChildElement ("Map")->setAttribute ("power", "AAAA+/8=");
+
+    const auto text = root.toString();
+    const auto block = binary (text.toStdString(), (int) text.getNumBytesAsUTF8() + 1);
+
+    const auto xml = Lectomat::readBinaryState (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (&root, false));
+}
+
+TEST (StateXml, AcceptsAndRefuses)
+{
+    struct Case { const char* text; bool accepted; };
+    const Case cases[] {
+        { "<Lectomat/>", true },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved --><Lectomat version='1'>text<![CDATA[x]]><?pi?></Lectomat>", true },
+        { "<Lectomat a=\"&#8722;&#x41;&lt;\"/>", true },
+        { "<Lectomat>trailing is ignored</Lectomat><Other/>", true },
+        { "", false },
+        { "   ", false },
+        { "<Lectomat", false },
+        { "<Lectomat a=\"1\"", false },
+        { "<Lectomat a=1/>", false },
+        { "<Lectomat a=\"1\"b=\"2\"/>", false },
+        { "<Lectomat a=\"1\" a=\"2\"/>", false },
+        { "<Lectomat a=\"&bogus;\"/>", false },
+        { "<Lectomat a=\"&#0;\"/>", false },
+        { "<Lectomat a=\"&#xD800;\"/>", false },
+        { "<Lectomat a=\"<\"/>", false },
+        { "<Lectomat><LastExport></Lectomat>", false },
+        { "<Lectomat></lectomat>", false },
+        { "<Lectomat><!-- open", false },
+        { "<?xml never closed", false },
+        { "<1Lectomat/>", false },
+        { "<Lectomat>\xC3</Lectomat>", false },
+        // A text on which JUCE 7.0.5's own XML parser never returns.
+        { "<?xml version=\"1.0\" encoding=\"UTF-6\"?>\n<Lectomat version=\"1\"><version=\"2.0\" encodL\\ctomat [ersion=\"1\"><Las+.2\" tail8\"2.5\">", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (read (c.text) != nullptr, c.accepted) << c.text;
+}
+
+TEST (StateXml, NestingIsBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<A>";
+
+    EXPECT_EQ (read (deep), nullptr);
+
+    std::string fine;
+    for (int i = 0; i < 15; ++i)
+        fine += "<A>";
+    for (int i = 0; i < 15; ++i)
+        fine += "</A>";
+
+    EXPECT_NE (read (fine), nullptr);
+}
+
+TEST (StateXml, BinaryFormIsCheckedFirst)
+{
+    const std::string text = "<Lectomat/>";
+    const auto good = binary (text, (int) text.size());
+    EXPECT_NE (Lectomat::readBinaryState (good.getData(), (int) good.getSize()), nullptr);
+
+    // A declared length past the data reads only the data; zero or negative reads nothing.
+    const auto longer = binary (text, 100000);
+    EXPECT_NE (Lectomat::readBinaryState (longer.getData(), (int) longer.getSize()), nullptr);
+
+    for (const int declared : { 0, -5 })
+    {
+        const auto bad = binary (text, declared);
+        EXPECT_EQ (Lectomat::readBinaryState (bad.getData(), (int) bad.getSize()), nullptr);
+    }
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] ^= 1;
+    EXPECT_EQ (Lectomat::readBinaryState (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
+    EXPECT_EQ (Lectomat::readBinaryState (good.getData(), 8), nullptr);
+    EXPECT_EQ (Lectomat::readBinaryState (nullptr, 100), nullptr);
+}
+
+TEST (StateXml, TheFileThatHangsJuceIsRefusedQuickly)
+{
+    const auto file = juce::File (LECTOMAT_TEST_SOURCE_DIR).getChildFile ("fuzz-seeds/processorstate/jucehang.bin");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    EXPECT_EQ (Lectomat::readBinaryState (data.getData(), (int) data.getSize()), nullptr);
+}
