@@ -386,6 +386,23 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
     const auto wav = Fixtures::read (Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2));
     const auto mp3 = Fixtures::read (Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), {"-b", "128"}));
 
+    // An ID3v2 tag whose declared size runs far past the end, in front of real frames.
+    juce::MemoryOutputStream id3;
+    const uint8_t tag[] { 'I', 'D', '3', 4, 0, 0x10, 0x7f, 0x7f, 0x7f, 0x7f };
+    id3.write (tag, sizeof (tag));
+    id3.write (mp3.getData(), mp3.getSize());
+    const auto id3PastEnd = id3.getMemoryBlock();
+
+    // An M4B whose first atom after "ftyp" claims to run to 4 GB.
+    const auto book = Fixtures::read (Fixtures::aac ("hostile-source.m4b", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), 64));
+    auto brokenAtom = book;
+    {
+        auto* bytes = static_cast<uint8_t*> (brokenAtom.getData());
+        const auto ftypSize = (size_t) juce::ByteOrder::bigEndianInt (bytes);
+        if (ftypSize + 8 <= brokenAtom.getSize())
+            std::fill (bytes + ftypSize, bytes + ftypSize + 4, (uint8_t) 0xff);
+    }
+
     juce::MemoryBlock claims (wav.getData(), wav.getSize() / 2);
     const juce::uint32 gigabyte = 1u << 30;
     claims.copyFrom (&gigabyte, 40, 4); // the data chunk's size in sox's 44-byte header
@@ -415,6 +432,9 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
         Fixtures::bytes ("h-no-frames.flac", juce::MemoryBlock (flacClaims.getData(), 8192)),
         Fixtures::folder().getChildFile ("h-missing.wav"),
         Fixtures::folder(),
+        Fixtures::bytes ("h-id3-past-end.mp3", id3PastEnd),
+        Fixtures::bytes ("h-broken-atom.m4b", brokenAtom),
+        Fixtures::bytes ("h-cut-atom.m4b", juce::MemoryBlock (book.getData(), book.getSize() / 2)),
     };
 
     for (const auto& file : files)
