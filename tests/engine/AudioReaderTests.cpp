@@ -148,7 +148,8 @@ TEST (AudioReaders, WavHeaderClaimingMoreDataThanTheFileHolds)
 {
     auto bytes = Fixtures::read (Fixtures::sox ("claims-source.wav", 2.0, 44100, 2));
     const auto* data = static_cast<const char*> (bytes.getData());
-    const auto dataAt = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data);
+    const char chunkId[] = "data";
+    const auto dataAt = (size_t) (std::search (data, data + bytes.getSize(), chunkId, chunkId + 4) - data);
     ASSERT_LT (dataAt, bytes.getSize());
 
     // Keep half the frames, and let the header claim a gigabyte.

@@ -9,12 +9,6 @@ using ProcessorTestHost::Host;
 using ProcessorTestHost::silence;
 using ProcessorTestHost::sine;
 
-namespace
-{
-// 480-sample blocks at 48 kHz: 100 blocks a second.
-constexpr int blocksPerSecond = 100;
-} // namespace
-
 //==============================================================================
 TEST (LectomatProcessor, NewProcessorDescribesItself)
 {
