@@ -78,6 +78,28 @@ namespace
             return false;
         }
 
+        /** Moves past a comment or processing instruction at the cursor, and between
+            elements a CDATA section too: 1 when one was skipped, 0 when none starts here,
+            -1 when it never ends.
+        */
+        int skipMarkup (bool betweenElements) noexcept
+        {
+            static const struct { const char* open; const char* close; bool contentOnly; } kinds[] {
+                { "<!--", "-->", false }, { "<![CDATA[", "]]>", true }, { "<?", "?>", false }
+            };
+
+            for (const auto& kind : kinds)
+            {
+                if ((betweenElements || ! kind.contentOnly) && startsWith (kind.open))
+                {
+                    p += std::strlen (kind.open);
+                    return skipPast (kind.close) ? 1 : -1;
+                }
+            }
+
+            return 0;
+        }
+
         /** Spaces, comments and processing instructions (the declaration among them). */
         bool skipMisc() noexcept
         {
@@ -85,22 +107,8 @@ namespace
             {
                 skipSpace();
 
-                if (startsWith ("<!--"))
-                {
-                    p += 4;
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    p += 2;
-                    if (! skipPast ("?>"))
-                        return false;
-                }
-                else
-                {
-                    return true;
-                }
+                if (const int skipped = skipMarkup (false); skipped <= 0)
+                    return skipped == 0;
             }
         }
 
@@ -209,7 +217,9 @@ namespace
             return true;
         }
 
-        /** Text, CDATA, comments and processing instructions between elements. */
+        /** Text, CDATA, comments and processing instructions between elements; true at
+            the next element or closing tag.
+        */
         bool skipContent() noexcept
         {
             for (;;)
@@ -220,28 +230,8 @@ namespace
                 if (atEnd())
                     return false;
 
-                if (startsWith ("<!--"))
-                {
-                    p += 4;
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    p += 9;
-                    if (! skipPast ("]]>"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    p += 2;
-                    if (! skipPast ("?>"))
-                        return false;
-                }
-                else
-                {
-                    return true; // an element or a closing tag
-                }
+                if (const int skipped = skipMarkup (true); skipped <= 0)
+                    return skipped == 0;
             }
         }
 
