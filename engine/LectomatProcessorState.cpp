@@ -1,6 +1,7 @@
 #include "engine/LectomatProcessor.h"
 #include "engine/StateXml.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -23,6 +24,29 @@ juce::String floatsToBase64 (const float* values, int count)
 }
 
 // Out-of-range text must not overflow the float conversion; NaN passes as NaN.
+// A number attribute read without JUCE's number parser, whose exponent and integer
+// arithmetic overflow on long digit strings. Locale-free, like the text it reads: the
+// leading number counts (trailing text is ignored), text that is no number reads as 0,
+// and a number out of range or an absent attribute keeps the fallback.
+double numberAttribute (const juce::XmlElement& element, const char* name, double fallback)
+{
+    if (! element.hasAttribute (name))
+        return fallback;
+
+    const auto text = element.getStringAttribute (name).trimStart().toStdString();
+    const char* first = text.c_str();
+    first += (*first == '+') ? 1 : 0;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, text.c_str() + text.size(), value);
+    juce::ignoreUnused (end);
+
+    if (error == std::errc::result_out_of_range)
+        return fallback;
+
+    return error == std::errc() ? value : 0.0;
+}
+
 // A stored number as a float: out-of-range values are held at the float range, and
 // what is not a finite number keeps the default.
 float toFloat (double value, float fallback) noexcept
@@ -63,7 +87,7 @@ std::unique_ptr<juce::XmlElement> makeLastExport (const ResultSnapshot& snapshot
 std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
 {
     auto history = Lectomat::makeHistory();
-    auto binSeconds = element.getDoubleAttribute ("binSeconds", 0.1);
+    auto binSeconds = numberAttribute (element, "binSeconds", 0.1);
 
     // A zero, negative or non-finite column width would make every time on the map meaningless.
     if (!(std::isfinite (binSeconds) && binSeconds > 0.0))
@@ -78,7 +102,8 @@ std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
     const int seconds = decodeFloatArray (element.getStringAttribute ("eventSeconds"), history->eventSeconds);
     const int peaks = decodeFloatArray (element.getStringAttribute ("eventPeak"), history->eventPeak);
     history->eventsKept = std::min (seconds, peaks);
-    history->eventsTotal = std::max (history->eventsKept, element.getIntAttribute ("eventsTotal", 0));
+    const auto total = numberAttribute (element, "eventsTotal", 0.0);
+    history->eventsTotal = std::max (history->eventsKept, std::abs (total) < 2.0e9 ? (int) total : 0);
     return history;
 }
 
@@ -87,14 +112,14 @@ ResultSnapshot readLastExport (const juce::XmlElement& element)
     ResultValues values = toValues (defaultRecord);
 
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = toFloat (element.getDoubleAttribute (resultValueNames[i], (double) values[i]), values[i]);
+        values[i] = toFloat (numberAttribute (element, resultValueNames[i], (double) values[i]), values[i]);
 
     ResultSnapshot snapshot;
     snapshot.record = recordFromValues (values, false); // the state has no place for audioSuite
 
-    snapshot.finishedAt = element.hasAttribute ("finishedAt")
-                              ? element.getStringAttribute ("finishedAt").getLargeIntValue()
-                              : 0;
+    // Milliseconds since 1970 fit a double's 53 bits exactly for millions of years.
+    const auto finishedAt = numberAttribute (element, "finishedAt", 0.0);
+    snapshot.finishedAt = std::abs (finishedAt) < 9.0e15 ? (int64_t) finishedAt : 0;
 
     if (const auto* map = element.getChildByName ("Map"))
         snapshot.history = readMap (*map);

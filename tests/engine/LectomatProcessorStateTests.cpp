@@ -357,7 +357,9 @@ TEST (LectomatProcessorState, RestoreFromAnotherThreadShowsAtNextTick)
 TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
 {
     // A hand-edited or damaged state must not bring NaN or infinity into the figures.
-    for (const char* text : { "nan", "NaN", "inf", "-inf", "1e400", "-1e400" })
+    // The last two overflow the exponent arithmetic of JUCE's own number parser.
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "1e400", "-1e400", "1E0002000000077777777777771",
+                              "000000000000000000000000000000E0002000000077777777777771" })
     {
         juce::XmlElement root ("Lectomat");
         auto* lastExport = root.createNewChildElement ("LastExport");
@@ -365,12 +367,15 @@ TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
         lastExport->setAttribute ("rms", text);
         lastExport->setAttribute ("truePeak", text);
         lastExport->setAttribute ("seconds", text);
+        lastExport->setAttribute ("finishedAt", text);
 
         LectomatProcessor p;
         restore (p, binaryOf (root));
 
         for (auto v : toValues (p.lastExport.record))
             EXPECT_TRUE (std::isfinite (v)) << text;
+
+        EXPECT_EQ (p.lastExport.finishedAt, 0) << text;
 
         const auto again = stateOf (p);
         EXPECT_FALSE (juce::String::fromUTF8 ((const char*) again.getData(), (int) again.getSize()).containsIgnoreCase ("inf")) << text;
