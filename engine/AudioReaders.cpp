@@ -1,0 +1,86 @@
+#include "engine/AudioReaders.h"
+
+#include "engine/MediaFoundationReader.h"
+#include "engine/platform/FfmpegMp3Reader.h"
+#include "engine/platform/WavLength.h"
+
+namespace
+{
+    juce::OwnedArray<juce::AudioFormat> makeFormatList()
+    {
+        juce::OwnedArray<juce::AudioFormat> formats;
+        formats.add (new juce::WavAudioFormat());
+        formats.add (new juce::AiffAudioFormat());
+        formats.add (new juce::FlacAudioFormat());
+        formats.add (new juce::MP3AudioFormat());
+        return formats;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, const juce::File& file)
+    {
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! stream->openedOk())
+            return {};
+
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+        return reader;
+    }
+
+    /** A WAV header may claim more data than the file holds: only the frames present count. */
+    void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto bytesPerFrame = (int) reader.numChannels * (int) reader.bitsPerSample / 8;
+        const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame);
+
+        if (present >= 0 && present < reader.lengthInSamples)
+            reader.lengthInSamples = present;
+    }
+}
+
+const juce::OwnedArray<juce::AudioFormat>& audioFormatList()
+{
+    static const auto formats = makeFormatList();
+    return formats;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, bool allowMp3Fallback)
+{
+    if (file.hasFileExtension ("m4b;m4a"))
+    {
+        auto reader = std::make_unique<Lectomat::MediaFoundation::Reader>();
+
+        if (reader->open (file))
+            return reader;
+
+        return {};
+    }
+
+    if (file.hasFileExtension ("mp3"))
+    {
+        if (auto reader = Lectomat::Platform::FfmpegMp3Reader::create (file))
+            return reader;
+
+        if (! allowMp3Fallback)
+            return {};
+
+        juce::MP3AudioFormat fallback;
+        return readWith (fallback, file);
+    }
+
+    for (auto* format : audioFormatList())
+    {
+        if (! format->canHandleFile (file))
+            continue;
+
+        if (auto reader = readWith (*format, file))
+        {
+            if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+                clampWavLength (*reader, file);
+
+            return reader;
+        }
+    }
+
+    return {};
+}

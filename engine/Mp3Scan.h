@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/** What the MPEG audio frame headers of an MP3 file say: bit rates and audio length. */
+struct Mp3Scan
+{
+    int32_t frames = 0;        // audio frames counted (tag frames are not)
+    int32_t minKbps = 0;
+    int32_t maxKbps = 0;
+    int32_t sampleRate = 0;    // of the last frame taken, in Hz
+    bool mpeg1 = true;         // the last counted frame is MPEG-1
+};
+
+/** Walks the Layer III frame headers of a whole MP3 file held in memory, skipping an ID3v2
+    tag at the start, damaged stretches between frames, a leading Xing/Info/VBRI tag frame
+    and stopping at an ID3v1 tag. Reads only inside [0, length). [any thread]
+*/
+Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept;
