@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/FileBatch.h"
+#include "Fixtures.h"
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <set>
 #include <thread>
@@ -197,34 +197,9 @@ TEST (FileBatch, OnlyAbsolutePathsWithAnAudioExtensionAreAdded)
 //==============================================================================
 namespace
 {
-    // A real recording-like file: a tone over a little noise, seconds long.
-    juce::File wavFile (const juce::String& name, double seconds, int channels)
-    {
-        const auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("FileBatch/audio");
-        auto file = folder.getChildFile (name);
-
-        if (! file.existsAsFile())
-        {
-            // Tests run in parallel processes: each writes its own copy and renames it into place.
-            folder.createDirectory();
-            const auto part = folder.getNonexistentChildFile (name + "." + juce::String (juce::Random().nextInt64()), ".wav");
-            juce::ChildProcess sox;
-            const juce::StringArray command { "sox", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16",
-                                              part.getFullPathName(), "synth", juce::String (seconds), "sine", "440",
-                                              "vol", "0.3" };
-
-            if (sox.start (command) && sox.waitForProcessToFinish (120000) && sox.getExitCode() == 0)
-                std::rename (part.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8());
-
-            part.deleteFile();
-        }
-
-        return file;
-    }
-
-    juce::File shortWav() { return wavFile ("short.wav", 3.0, 2); }
-    juce::File mediumWav() { return wavFile ("medium.wav", 60.0, 1); }
-    juce::File longWav() { return wavFile ("long.wav", 900.0, 1); }
+    juce::File shortWav() { return Fixtures::sox ("batch short.wav", 3.0, 44100, 2); }
+    juce::File mediumWav() { return Fixtures::sox ("batch medium.wav", 60.0, 44100, 1); }
+    juce::File longWav() { return Fixtures::sox ("batch long.wav", 900.0, 44100, 1); }
 
     // Several paths that name one long file, so that many slow checks run at once.
     juce::StringArray longWavs (const juce::String& folderName, int count)
@@ -257,7 +232,7 @@ TEST (FileBatch, WholeFileCheckPublishesTheResultIntoTheEntry)
     EXPECT_EQ (entry.state, 2);
     EXPECT_EQ (entry.progress, 1.0f);
     EXPECT_TRUE (entry.result.error.isEmpty());
-    EXPECT_EQ (entry.result.fileName, "short.wav");
+    EXPECT_EQ (entry.result.fileName, file.getFileName());
     EXPECT_EQ (entry.partState, 0);
 }
 
@@ -421,7 +396,7 @@ TEST (FileBatch, ClearWhileCheckingEmptiesAtOnceAndNoResultComesBack)
     const auto entries = batch.snapshot();
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries.front().state, 2);
-    EXPECT_EQ (entries.front().result.fileName, "short.wav");
+    EXPECT_EQ (entries.front().result.fileName, shortWav().getFileName());
 }
 
 TEST (FileBatch, DestroyingWhileCheckingReturnsWithinTheTimeouts)
