@@ -24,7 +24,9 @@ namespace
 
         // The stored form is little-endian float32, which is also this platform's order.
         static_assert (juce::ByteOrder::isBigEndian() == false);
-        std::memcpy (destination, decoded.getData(), (size_t) count * sizeof (float));
+        if (count > 0)   // an empty stream may have no buffer at all
+            std::memcpy (destination, decoded.getData(), (size_t) count * sizeof (float));
+
         return count;
     }
 }

@@ -1,0 +1,354 @@
+#include "engine/LevelAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr double silencePower = 1e-9;
+    constexpr float overThreshold = 0.70794576f;   // -3 dBFS
+    constexpr int32_t gapBlocksNeeded = 13;         // longer than 240 ms
+    constexpr double blockSeconds = 0.02;
+
+    // Nearest integer with halves to even, whatever rounding mode the host has set.
+    double roundHalfEven (double value) noexcept
+    {
+        const double below = std::floor (value);
+        const double fraction = value - below;
+
+        if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
+            return below + 1.0;
+
+        return below;
+    }
+
+    // max(1, round(rate x seconds)), kept inside int32.
+    int32_t samplesIn (double rate, double seconds) noexcept
+    {
+        const double rounded = roundHalfEven (rate * seconds);
+        return (int32_t) std::clamp (rounded, 1.0, (double) std::numeric_limits<int32_t>::max());
+    }
+}
+
+LevelAnalyzer::LevelAnalyzer() noexcept
+{
+    reset();
+}
+
+void LevelAnalyzer::prepare (double newSampleRate) noexcept
+{
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+    {
+        sampleRate = newSampleRate;
+        blockLength = samplesIn (sampleRate, 0.02);
+        subBlockLength = samplesIn (sampleRate, 0.1);
+        quietRunNeeded = std::max (1, subBlockLength / 50);
+    }
+
+    reset();
+}
+
+void LevelAnalyzer::reset() noexcept
+{
+    totalPower = 0.0;
+    subBlockPower = 0.0;
+    samplesCounted = 0;
+    subBlockFill = 0;
+    subBlocksInWindow = 0;
+    ringPosition = 0;
+    quietRun = 0;
+    std::fill (std::begin (ringPower), std::end (ringPower), 0.0);
+    std::fill (std::begin (ringSilent), std::end (ringSilent), false);
+    subBlockSilent = false;
+    quietestFull = -1.0;
+    quietestPartial = -1.0;
+
+    oversampler.reset();
+
+    samplePeak = 0.0f;
+    samplesFed = 0;
+    blockPower = 0.0;
+    blockFill = 0;
+    headCount = 0;
+    tailCount = 0;
+    tailPosition = 0;
+    silentBlocks = 0;
+    gapBlocks = 0;
+    leadingBlocks = 0;
+    channels = 0;
+    leading = true;
+    channelsDiffer = false;
+
+    // The map's arrays keep stale values beyond the counts.
+    map.columns = 0;
+    map.eventsKept = 0;
+    map.eventsTotal = 0;
+    map.binSeconds = 0.1;
+    columnPower = 0.0;
+    columnPeak = 0.0f;
+    columnFill = 0;
+    columnLength = samplesIn (sampleRate, 0.1);
+    lastOverSample = -1;
+}
+
+void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
+{
+    const bool stereo = channelCount > 1;
+    const double power = stereo ? ((double) left * left + (double) right * right) * 0.5
+                                : (double) left * left;
+    const float magnitude = stereo ? std::max (std::abs (left), std::abs (right)) : std::abs (left);
+
+    stepNoiseFloor (power);
+
+    channels = stereo ? 2 : 1;
+
+    if (stereo && std::abs (left - right) > 0.0f)
+        channelsDiffer = true;
+
+    if (! useGivenTruePeak)
+        oversampler.step (left, right, channels);
+
+    samplePeak = std::max (samplePeak, magnitude);
+    blockPower += power;
+
+    columnPower += power;
+    columnFill += 1;
+    columnPeak = std::max (columnPeak, magnitude);
+
+    if (columnFill >= columnLength)
+        closeColumn();
+
+    if (magnitude > overThreshold)
+        stepPeakEvents (magnitude);
+
+    samplesFed += 1;
+
+    if (++blockFill >= blockLength)
+        closeBlock();
+}
+
+void LevelAnalyzer::stepNoiseFloor (double power) noexcept
+{
+    totalPower += power;
+    subBlockPower += power;
+    samplesCounted += 1;
+
+    if (power < silencePower)
+        quietRun += 1;
+    else
+        quietRun = 0;
+
+    if (quietRun >= quietRunNeeded)
+        subBlockSilent = true;
+
+    if (++subBlockFill >= subBlockLength)
+        closeSubBlock();
+}
+
+void LevelAnalyzer::closeSubBlock() noexcept
+{
+    ringPower[ringPosition] = subBlockPower / subBlockLength;
+    ringSilent[ringPosition] = subBlockSilent;
+    subBlockPower = 0.0;
+    subBlockSilent = quietRun >= quietRunNeeded;   // a silent run that goes on marks the next one too
+    subBlockFill = 0;
+    ringPosition = (ringPosition + 1) % 5;
+    subBlocksInWindow = std::min (subBlocksInWindow + 1, 5);
+
+    if (subBlocksInWindow == 5)
+        judgeWindow();
+}
+
+void LevelAnalyzer::judgeWindow() noexcept
+{
+    // A window is as loud as its loudest sub-block that is not digital silence.
+    int sounding = 0;
+    double loudest = 0.0;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        if (! ringSilent[i])
+        {
+            ++sounding;
+            loudest = std::max (loudest, ringPower[i]);
+        }
+    }
+
+    if (loudest <= silencePower || sounding < 2)
+        return;
+
+    double& quietest = sounding == 5 ? quietestFull : quietestPartial;
+
+    if (quietest < 0.0 || loudest < quietest)
+        quietest = loudest;
+}
+
+void LevelAnalyzer::stepPeakEvents (float magnitude) noexcept
+{
+    const auto eventGap = (int64_t) std::trunc (sampleRate * 0.5);
+
+    if (lastOverSample < 0 || samplesFed - lastOverSample > eventGap)
+    {
+        if (map.eventsKept < Lectomat::History::maxEvents)
+        {
+            map.eventSeconds[map.eventsKept] = (float) ((double) samplesFed / sampleRate);
+            map.eventPeak[map.eventsKept] = magnitude;
+            map.eventsKept += 1;
+        }
+
+        map.eventsTotal += 1;
+    }
+    else if (map.eventsKept > 0 && map.eventsTotal == map.eventsKept)
+    {
+        // Only the last stored event may still grow; once one was dropped none does.
+        float& last = map.eventPeak[map.eventsKept - 1];
+        last = std::max (last, magnitude);
+    }
+
+    lastOverSample = samplesFed;
+}
+
+void LevelAnalyzer::closeBlock() noexcept
+{
+    const double mean = blockPower / blockLength;
+    blockPower = 0.0;
+    blockFill = 0;
+
+    if (headCount < edgeBlocks)
+        headBlocks[headCount++] = (float) mean;
+
+    tailBlocks[tailPosition] = (float) mean;
+    tailPosition = (tailPosition + 1) % edgeBlocks;
+    tailCount = std::min (tailCount + 1, edgeBlocks);
+
+    if (mean < silencePower)
+    {
+        silentBlocks += 1;
+        return;
+    }
+
+    if (leading)
+        leadingBlocks = silentBlocks;
+    else if (silentBlocks >= gapBlocksNeeded)
+        gapBlocks += silentBlocks;
+
+    leading = false;
+    silentBlocks = 0;
+}
+
+void LevelAnalyzer::closeColumn() noexcept
+{
+    auto& columns = map.columns;
+
+    if (columns == Lectomat::History::maxColumns)
+    {
+        for (int i = 0; i < Lectomat::History::maxColumns / 2; ++i)
+        {
+            map.power[i] = (map.power[2 * i] + map.power[2 * i + 1]) * 0.5f;
+            map.peak[i] = std::max (map.peak[2 * i], map.peak[2 * i + 1]);
+        }
+
+        columns = Lectomat::History::maxColumns / 2;
+        columnLength *= 2;
+        map.binSeconds *= 2.0;
+
+        // The open column goes on filling to the new length.
+        if (columnFill < columnLength)
+            return;
+    }
+
+    map.power[columns] = (float) (columnPower / (double) columnFill);
+    map.peak[columns] = columnPeak;
+    columns += 1;
+    columnPower = 0.0;
+    columnPeak = 0.0f;
+    columnFill = 0;
+}
+
+MeasurementRecord LevelAnalyzer::finish() const noexcept
+{
+    MeasurementRecord record;
+    record.seconds = (float) ((double) samplesFed / sampleRate);
+
+    if (samplesCounted > 0 && totalPower > 0.0)
+        record.rms = (float) (10.0 * std::log10 (totalPower / (double) samplesCounted));
+
+    const double quietest = quietestFull > 0.0 ? quietestFull : quietestPartial;
+
+    if (quietest > 0.0)
+        record.noise = (float) (10.0 * std::log10 (quietest));
+
+    if (samplePeak > 0.0f)
+    {
+        const float t = useGivenTruePeak ? givenTruePeak : oversampler.getMaximum();
+
+        if (t > 0.0f)
+            record.truePeak = 20.0f * std::log10 (std::max (t, 1e-6f));
+
+        record.peak = 20.0f * std::log10 (std::max (samplePeak, 1e-6f));
+    }
+
+    record.gapSilence = (float) ((double) gapBlocks * blockSeconds);
+    record.channels = channels;
+    record.sameChannels = channels > 1 && ! channelsDiffer;
+    record.sampleRate = (float) sampleRate;
+
+    if (record.rms > -99.0f)
+    {
+        const double silentSeconds = (double) (silentBlocks + leadingBlocks + gapBlocks) * blockSeconds;
+
+        if (record.noise > record.rms - 15.0f && silentSeconds >= 0.5)
+        {
+            record.noise = -100.0f;
+            record.noiseGated = true;
+        }
+
+        findRoomTone (record);
+    }
+
+    return record;
+}
+
+void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
+{
+    const double threshold = std::pow (10.0, (double) std::max (record.rms - 30.0f, record.noise + 10.0f) / 10.0);
+    constexpr float noVoiceFound = 30.0f;   // the whole kept edge is room tone
+
+    // Mostly digital silence: at least half of the blocks before the voice.
+    const auto mostlySilent = [] (int silent, int blocks) { return blocks > 0 && 2 * silent >= blocks; };
+
+    record.head = headCount >= edgeBlocks ? noVoiceFound : -1.0f;
+    int silent = 0;
+
+    for (int i = 0; i < headCount; ++i)
+    {
+        if (headBlocks[i] > threshold)
+        {
+            record.head = (float) (i * blockSeconds);
+            record.headSilent = mostlySilent (silent, i);
+            break;
+        }
+
+        if (headBlocks[i] < silencePower)
+            ++silent;
+    }
+
+    record.tail = tailCount >= edgeBlocks ? noVoiceFound : -1.0f;
+    silent = 0;
+
+    for (int i = 0; i < tailCount; ++i)
+    {
+        const float block = tailBlocks[(tailPosition - 1 - i + edgeBlocks) % edgeBlocks];
+
+        if (block > threshold)
+        {
+            record.tail = (float) ((double) blockFill / sampleRate + i * blockSeconds);
+            record.tailSilent = mostlySilent (silent, i);
+            break;
+        }
+
+        if (block < silencePower)
+            ++silent;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+/** Estimates the true (inter-sample) peak of one or two channels: every new sample is
+    upsampled eight times by a polyphase windowed-sinc interpolator (8 phases of 48 taps)
+    and the largest absolute output is kept.
+
+    All state lives in fixed arrays inside the object; nothing is allocated after
+    construction. One thread at a time.
+*/
+class TruePeakOversampler
+{
+public:
+    static constexpr int phases = 8;
+    static constexpr int taps = 48;
+
+    /** The code paths of `step`; each gives the same bits. */
+    enum class CodePath
+    {
+        baseline,   // the x86-64 baseline (SSE2), also used elsewhere
+        avx2        // 256-bit vectors, chosen at run time when the CPU has AVX2
+    };
+
+    /** Designs the filter, picks the fastest code path this CPU supports, then resets. [any thread] */
+    TruePeakOversampler() noexcept;
+
+    /** Clears both channels' histories, the write position and the maximum; the filter stays. [any thread] */
+    void reset() noexcept;
+
+    /** Pushes one sample per channel (left into channel 0, right into channel 1; with
+        channels 1 the right value is ignored, more than 2 counts as 2) and returns the
+        largest absolute output of all phases and channels for it; also raises the maximum.
+        [audio thread]
+    */
+    float step (float left, float right, int channels) noexcept;
+
+    /** The largest output magnitude since the last reset (linear). [any thread] */
+    float getMaximum() const noexcept { return maximum; }
+
+    /** Coefficient of one phase (0..7) at one tap (0..47); tap 0 meets the newest sample. [any thread] */
+    float getCoefficient (int phase, int tap) const noexcept { return coefficients[tap][phase]; }
+
+    /** True when this CPU can run the given path. [any thread] */
+    static bool supports (CodePath path) noexcept;
+
+    /** Forces a code path (tests and benchmarks); an unsupported one falls back to the baseline. [any thread] */
+    void setCodePath (CodePath path) noexcept;
+
+    /** The path `step` currently takes. [any thread] */
+    CodePath getCodePath() const noexcept { return codePath; }
+
+private:
+    // Tap-major ([tap][phase]) so that the eight phases of one tap are one vector: each
+    // phase still sums its own products in tap order, which keeps the result exact.
+    alignas (32) float coefficients[taps][phases];
+
+    // Each channel's last 48 samples, kept twice (at position and position + 48) so the
+    // newest 48 always lie side by side.
+    alignas (32) float history[2][2 * taps];
+
+    int32_t position = 0;
+    float maximum = 0.0f;
+    CodePath codePath = CodePath::baseline;
+
+    void designFilter() noexcept;
+};

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/TruePeakOversampler.h"
+
+namespace
+{
+    using Path = TruePeakOversampler::CodePath;
+
+    // A plain, scalar reading of the interpolator: phase-major coefficients, one phase and
+    // one product at a time. Built without fused multiply-adds (ISO C++ mode on the
+    // baseline target), so it gives the exact bits the engine must give.
+    struct ReferenceOversampler
+    {
+        float coefficients[8][48];
+        float history[2][96] {};
+        int position = 0;
+        float maximum = 0.0f;
+
+        ReferenceOversampler()
+        {
+            const double pi = std::acos (-1.0);
+
+            for (int i = 0; i < 384; ++i)
+            {
+                const double x = (i - 191.5) * 0.125;
+                const double s = std::fabs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
+                const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / 383)
+                                 + 0.14128 * std::cos (4 * pi * i / 383)
+                                 - 0.01168 * std::cos (6 * pi * i / 383);
+                coefficients[i % 8][i / 8] = (float) (w * s);
+            }
+
+            for (auto& phase : coefficients)
+            {
+                float sum = 0.0f;
+
+                for (float c : phase)
+                    sum += c;
+
+                for (float& c : phase)
+                    c /= sum;
+            }
+        }
+
+        float step (float left, float right, int channels)
+        {
+            float result = 0.0f;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const float sample = c == 0 ? left : right;
+                history[c][position] = sample;
+                history[c][position + 48] = sample;
+
+                for (int p = 0; p < 8; ++p)
+                {
+                    float y = 0.0f;
+
+                    for (int k = 0; k < 48; ++k)
+                        y += coefficients[p][k] * history[c][position + 48 - k];
+
+                    result = std::max (result, std::fabs (y));
+                }
+            }
+
+            position = (position + 1) % 48;
+            maximum = std::max (maximum, result);
+            return result;
+        }
+    };
+
+    uint32_t bitsOf (float value)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        return bits;
+    }
+
+    std::vector<Path> availablePaths()
+    {
+        std::vector<Path> paths { Path::baseline };
+
+        if (TruePeakOversampler::supports (Path::avx2))
+            paths.push_back (Path::avx2);
+
+        return paths;
+    }
+
+    const char* nameOf (Path path) { return path == Path::avx2 ? "avx2" : "baseline"; }
+}
+
+TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
+{
+    const ReferenceOversampler reference;
+    const TruePeakOversampler oversampler;
+
+    for (int p = 0; p < 8; ++p)
+        for (int k = 0; k < 48; ++k)
+            ASSERT_EQ (bitsOf (oversampler.getCoefficient (p, k)), bitsOf (reference.coefficients[p][k]))
+                << "phase " << p << " tap " << k;
+}
+
+TEST (TruePeakOversampler, PicksAvx2WhenTheCpuHasIt)
+{
+    const TruePeakOversampler oversampler;
+    const auto expected = TruePeakOversampler::supports (Path::avx2) ? Path::avx2 : Path::baseline;
+    EXPECT_EQ (oversampler.getCodePath(), expected);
+}
+
+TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
+{
+    struct Case
+    {
+        int channels;
+        int frames;
+        float scale;
+    };
+
+    // Full-scale noise, quiet noise (small products, many rounding cases) and loud
+    // over-full-scale noise; mono and stereo.
+    const Case cases[] { { 1, 1 << 20, 1.0f }, { 2, 1 << 20, 1.0f }, { 2, 1 << 18, 1e-4f },
+                         { 1, 1 << 18, 4.0f }, { 2, 1 << 18, 4.0f } };
+
+    for (const auto path : availablePaths())
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << c.channels << " channels, scale " << c.scale);
+
+            std::mt19937 random (1234u + (unsigned) c.channels);
+            std::uniform_real_distribution<float> sample (-c.scale, c.scale);
+
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ASSERT_EQ (oversampler.getCodePath(), path);
+            ReferenceOversampler reference;
+
+            for (int i = 0; i < c.frames; ++i)
+            {
+                const float left = sample (random);
+                const float right = sample (random);
+                const float expected = reference.step (left, right, c.channels);
+                const float actual = oversampler.step (left, right, c.channels);
+
+                ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "frame " << i;
+            }
+
+            EXPECT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+        }
+    }
+}
+
+TEST (TruePeakOversampler, ImpulseReturnsTheLargestCoefficientOfEachTap)
+{
+    for (const auto path : availablePaths())
+    {
+        SCOPED_TRACE (nameOf (path));
+        TruePeakOversampler oversampler;
+        oversampler.setCodePath (path);
+
+        for (int k = 0; k < 60; ++k)
+        {
+            float expected = 0.0f;
+
+            for (int p = 0; k < 48 && p < 8; ++p)
+                expected = std::max (expected, std::fabs (oversampler.getCoefficient (p, k)));
+
+            EXPECT_EQ (oversampler.step (k == 0 ? 1.0f : 0.0f, 0.0f, 1), expected) << "step " << k;
+        }
+    }
+}
+
+TEST (TruePeakOversampler, ConstantSettlesAtItsOwnLevelInEveryPhase)
+{
+    // The largest phase output is 0.5 within rounding once the history is full; so is the
+    // smallest, because each phase on its own has gain 1.
+    const ReferenceOversampler reference;
+
+    for (int p = 0; p < 8; ++p)
+    {
+        float y = 0.0f;
+
+        for (int k = 0; k < 48; ++k)
+            y += reference.coefficients[p][k] * 0.5f;
+
+        EXPECT_NEAR (y, 0.5f, 4e-7f) << "phase " << p;
+    }
+
+    TruePeakOversampler oversampler;
+    float last = 0.0f;
+
+    for (int i = 0; i < 100; ++i)
+        last = oversampler.step (0.5f, 0.0f, 1);
+
+    EXPECT_NEAR (last, 0.5f, 4e-7f);
+}
+
+TEST (TruePeakOversampler, MonoIgnoresRightAndIdenticalStereoEqualsMono)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    TruePeakOversampler mono, monoWithNoise, stereo;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float value = sample (random);
+        const float a = mono.step (value, 0.0f, 1);
+        const float b = monoWithNoise.step (value, sample (random), 1);
+        const float c = stereo.step (value, value, 2);
+        ASSERT_EQ (bitsOf (a), bitsOf (b)) << i;
+        ASSERT_EQ (bitsOf (a), bitsOf (c)) << i;
+    }
+}
+
+TEST (TruePeakOversampler, MaximumNeverFallsAndResetClearsEverything)
+{
+    std::mt19937 random (99);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    TruePeakOversampler oversampler;
+    float previous = 0.0f;
+    float largest = 0.0f;
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float scale = i < 2500 ? 1.0f : 0.01f;   // quieter second half
+        largest = std::max (largest, oversampler.step (sample (random) * scale, sample (random) * scale, 2));
+        ASSERT_GE (oversampler.getMaximum(), previous);
+        previous = oversampler.getMaximum();
+    }
+
+    EXPECT_EQ (oversampler.getMaximum(), largest);
+
+    oversampler.reset();
+    EXPECT_EQ (oversampler.getMaximum(), 0.0f);
+
+    // The history is cleared too: the output matches a fresh object's.
+    ReferenceOversampler fresh;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const float value = sample (random);
+        ASSERT_EQ (bitsOf (oversampler.step (value, value, 2)), bitsOf (fresh.step (value, value, 2))) << i;
+    }
+}
