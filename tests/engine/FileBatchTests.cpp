@@ -204,7 +204,7 @@ TEST (FileBatch, OnlyAbsolutePathsWithAnAudioExtensionAreAdded)
 namespace
 {
 juce::File shortWav() { return Fixtures::sox ("batch short.wav", 3.0, 44100, 2); }
-juce::File mediumWav() { return Fixtures::sox ("batch medium.wav", 60.0, 44100, 1); }
+juce::File mediumWav() { return Fixtures::sox ("batch medium.wav", 120.0, 44100, 1); }
 juce::File longWav() { return Fixtures::sox ("batch long.wav", 900.0, 44100, 1); }
 
 // Several paths that name one long file, so that many slow checks run at once.
@@ -334,7 +334,7 @@ TEST (FileBatch, SupersededPartResultNeverReachesTheEntry)
     ASSERT_TRUE (waitUntil (batch, allFinished));
     ASSERT_EQ (batch.snapshot().front().state, 2);
 
-    batch.checkPart (0, 0.0f, 60.0f);
+    batch.checkPart (0, 0.0f, 120.0f);
     ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
                             { return e.front().partProgress > 0.0f || e.front().partState >= 2; }));
     ASSERT_EQ (batch.snapshot().front().partState, 1) << "the first re-check must still be running";
@@ -363,7 +363,7 @@ TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
     batch.addFiles ({mediumWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
 
-    batch.checkPart (0, 0.0f, 60.0f);
+    batch.checkPart (0, 0.0f, 120.0f);
     batch.clearPart (0);
 
     const auto cleared = batch.snapshot().front();
@@ -383,11 +383,33 @@ TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
     EXPECT_TRUE (after.partResult.fileName.isEmpty());
 }
 
+TEST (FileBatch, RapidPartRequestsEndWithTheLastRange)
+{
+    FileBatch batch;
+    batch.addFiles ({mediumWav().getFullPathName()});
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+
+    // As a drag on the level map gives them: each request supersedes the queued and running ones.
+    constexpr int requests = 12;
+
+    for (int i = 0; i < requests; ++i)
+        batch.checkPart (0, (float) i, (float) i + 5.0f);
+
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
+                            { return e.front().partState >= 2; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    const auto entry = batch.snapshot().front();
+    EXPECT_EQ (entry.partState, 2);
+    EXPECT_EQ (entry.partGeneration, requests);
+    EXPECT_EQ (entry.partResult.partStart, (float) requests - 1.0f);
+    EXPECT_EQ (entry.partResult.partEnd, (float) requests + 4.0f);
+}
+
 TEST (FileBatch, ClearWhileCheckingEmptiesAtOnceAndNoResultComesBack)
 {
     FileBatch batch;
-    auto paths = longWavs ("clear", 6);
-    batch.addFiles (paths);
+    batch.addFiles (longWavs ("clear", 6));
     ASSERT_TRUE (waitUntil (batch, anyChecking));
 
     const auto ms = millisecondsOf ([&]
@@ -395,9 +417,8 @@ TEST (FileBatch, ClearWhileCheckingEmptiesAtOnceAndNoResultComesBack)
     EXPECT_TRUE (batch.snapshot().empty());
     EXPECT_LT (ms, 2 * 4000.0);
 
-    // The same paths again: new entries that only their own jobs fill in.
+    // A file added afterwards is checked as usual and stays the only entry.
     const auto shortPath = shortWav().getFullPathName();
-    paths.add (shortPath);
     EXPECT_EQ (batch.addFiles ({shortPath}), 0);
     ASSERT_TRUE (waitUntil (batch, allFinished));
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
