@@ -27,14 +27,27 @@ namespace
         return reader;
     }
 
+    int bytesPerFrame (const juce::AudioFormatReader& reader)
+    {
+        return (int) reader.numChannels * (int) reader.bitsPerSample / 8;
+    }
+
     /** A WAV header may claim more data than the file holds: only the frames present count. */
     void clampWavLength (juce::AudioFormatReader& reader, const juce::File& file)
     {
-        const auto bytesPerFrame = (int) reader.numChannels * (int) reader.bitsPerSample / 8;
-        const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame);
+        const auto present = Lectomat::Platform::wavFramesPresent (file, bytesPerFrame (reader));
 
         if (present >= 0 && present < reader.lengthInSamples)
             reader.lengthInSamples = present;
+    }
+
+    /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
+        header that claims more would otherwise be measured as hours of zeros.
+    */
+    void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        if (bytesPerFrame (reader) > 0)
+            reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame (reader));
     }
 }
 
@@ -77,6 +90,8 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         {
             if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
                 clampWavLength (*reader, file);
+            else if (dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+                boundPcmLength (*reader, file);
 
             return reader;
         }

@@ -146,6 +146,11 @@ namespace Lectomat::Platform
         else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
             duration = av_rescale_q (format->duration, AV_TIME_BASE_Q, hundredNanoseconds);
 
+        // A header may claim any duration; the reader zero-fills up to it. No audio stream
+        // of these kinds comes near 1 kbit/s, so a claim beyond that for the file's size is cut.
+        const juce::int64 longest = av_rescale (avio_size (format->pb) > 0 ? avio_size (format->pb) : 0, 8 * 10000000LL, 1000);
+        duration = juce::jlimit ((juce::int64) 0, longest, duration);
+
         return sampleRate > 0 && channels > 0;
     }
 
