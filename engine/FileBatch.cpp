@@ -23,6 +23,23 @@ namespace
     {
         juce::Thread::setCurrentThreadName (name);
     }
+
+    // A reader that throws (say, running out of memory on a damaged file) must not leave the
+    // entry checking for ever: the file counts as unreadable instead.
+    void measureSafely (FileResult& result, const juce::String& path, const std::function<bool (float)>& progress,
+                        double partStart, double partEnd)
+    {
+        try
+        {
+            measureFile (result, juce::File (path), progress, partStart, partEnd);
+        }
+        catch (...)
+        {
+            result = FileResult();
+            result.fileName = juce::File (path).getFileName();
+            result.error = "Couldn't read this file.";
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -56,7 +73,7 @@ public:
         FileResult result;
         const std::function<bool (float)> progress = [this] (float fraction)
         { return publishProgress (fraction); };
-        measureFile (result, juce::File (path), progress, 0.0, -1.0);
+        measureSafely (result, path, progress, 0.0, -1.0);
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
 
@@ -135,7 +152,7 @@ public:
         {
             const std::function<bool (float)> progress = [this] (float fraction)
             { return publishProgress (fraction); };
-            measureFile (result, juce::File (path), progress, start, end);
+            measureSafely (result, path, progress, start, end);
         }
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
