@@ -23,6 +23,23 @@ namespace
     {
         juce::Thread::setCurrentThreadName (name);
     }
+
+    // A reader that throws (say, running out of memory on a damaged file) must not leave the
+    // entry checking for ever: the file counts as unreadable instead.
+    void measureSafely (FileResult& result, const juce::String& path, const std::function<bool (float)>& progress,
+                        double partStart, double partEnd)
+    {
+        try
+        {
+            measureFile (result, juce::File (path), progress, partStart, partEnd);
+        }
+        catch (...)
+        {
+            result = FileResult();
+            result.fileName = juce::File (path).getFileName();
+            result.error = "Couldn't read this file.";
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -31,10 +48,10 @@ class FileBatch::Job : public juce::ThreadPoolJob
 {
 public:
     Job (FileBatch& owner, std::shared_ptr<Entry> entryToCheck, int32_t queuedGeneration)
-        : juce::ThreadPoolJob ("Lectomat file"),
-          batch (&owner),
-          entry (std::move (entryToCheck)),
-          generation (queuedGeneration)
+        : juce::ThreadPoolJob ("Lectomat file")
+        , batch (&owner)
+        , entry (std::move (entryToCheck))
+        , generation (queuedGeneration)
     {
     }
 
@@ -54,14 +71,15 @@ public:
         }
 
         FileResult result;
-        const std::function<bool (float)> progress = [this] (float fraction) { return publishProgress (fraction); };
-        measureFile (result, juce::File (path), progress, 0.0, -1.0);
+        const std::function<bool (float)> progress = [this] (float fraction)
+        { return publishProgress (fraction); };
+        measureSafely (result, path, progress, 0.0, -1.0);
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
 
         // Tested under the mutex, so a clear() cannot slip in between the test and the
         // publish.
-        if (! isStale())
+        if (!isStale())
         {
             entry->state = result.error.isNotEmpty() ? 3 : 2;
             entry->progress = 1.0f;
@@ -86,7 +104,7 @@ private:
             ++batch->changeCount;
         }
 
-        return ! isStale();
+        return !isStale();
     }
 
     FileBatch* batch;
@@ -104,11 +122,11 @@ class FileBatch::PartJob : public juce::ThreadPoolJob
 public:
     PartJob (FileBatch& owner, std::shared_ptr<Entry> entryToCheck, int32_t queuedGeneration,
              int32_t queuedPartGeneration)
-        : juce::ThreadPoolJob (partThreadName),
-          batch (&owner),
-          entry (std::move (entryToCheck)),
-          generation (queuedGeneration),
-          partGeneration (queuedPartGeneration)
+        : juce::ThreadPoolJob (partThreadName)
+        , batch (&owner)
+        , entry (std::move (entryToCheck))
+        , generation (queuedGeneration)
+        , partGeneration (queuedPartGeneration)
     {
     }
 
@@ -130,15 +148,16 @@ public:
         // A re-check superseded while it waited in the queue is not worth opening the file.
         FileResult result;
 
-        if (! stale)
+        if (!stale)
         {
-            const std::function<bool (float)> progress = [this] (float fraction) { return publishProgress (fraction); };
-            measureFile (result, juce::File (path), progress, start, end);
+            const std::function<bool (float)> progress = [this] (float fraction)
+            { return publishProgress (fraction); };
+            measureSafely (result, path, progress, start, end);
         }
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
 
-        if (! stale && partGeneration == entry->partGeneration && ! shouldExit())
+        if (!stale && partGeneration == entry->partGeneration && !shouldExit())
         {
             entry->partState = result.error.isNotEmpty() ? 3 : 2;
             entry->partProgress = 1.0f;
@@ -152,9 +171,7 @@ public:
 private:
     bool isStaleLocked() const
     {
-        return shouldExit()
-               || batch->generation.load() != generation
-               || partGeneration != entry->partGeneration;
+        return shouldExit() || batch->generation.load() != generation || partGeneration != entry->partGeneration;
     }
 
     // Returns false to make the measurement give up.
@@ -183,8 +200,8 @@ private:
 
 //==============================================================================
 FileBatch::FileBatch()
-    : filesPool (filesThreadCount (juce::SystemStats::getNumCpus()), 0, juce::Thread::Priority::low),
-      partPool (1, 0, juce::Thread::Priority::normal)
+    : filesPool (filesThreadCount (juce::SystemStats::getNumCpus()), 0, juce::Thread::Priority::low)
+    , partPool (1, 0, juce::Thread::Priority::normal)
 {
 }
 
@@ -272,7 +289,7 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
     for (const auto& path : paths)
     {
         // juce::File only takes absolute paths; anything else cannot name a file we could open.
-        if (! juce::File::isAbsolutePath (path))
+        if (!juce::File::isAbsolutePath (path))
             continue;
 
         const juce::File file (path);
@@ -285,7 +302,7 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
             {
                 const auto& childFile = child.getFile();
 
-                if (childFile.hasFileExtension (audioExtensions) && ! childFile.getFileName().startsWithChar ('.'))
+                if (childFile.hasFileExtension (audioExtensions) && !childFile.getFileName().startsWithChar ('.'))
                     found.add (childFile.getFullPathName());
             }
         }
@@ -319,7 +336,7 @@ int32_t FileBatch::addFiles (const juce::StringArray& paths)
 
     for (const auto& path : candidates)
     {
-        if (! listed.insert (path.toUpperCase()).second)
+        if (!listed.insert (path.toUpperCase()).second)
             continue;
 
         if (first < 0)

@@ -98,8 +98,8 @@ private:
 
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<Entry>> entries;
-    std::atomic<int32_t> changeCount { 0 };
-    std::atomic<int32_t> generation { 0 };
+    std::atomic<int32_t> changeCount {0};
+    std::atomic<int32_t> generation {0};
     juce::ThreadPool filesPool;
     juce::ThreadPool partPool;
 

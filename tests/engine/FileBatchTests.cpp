@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/FileBatch.h"
+#include "Fixtures.h"
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <set>
 #include <thread>
@@ -13,72 +13,74 @@ using Entries = std::vector<FileBatch::Entry>;
 
 namespace
 {
-    constexpr int waitLimitMs = 180000; // sanitizer builds measure many times slower
+constexpr int waitLimitMs = 180000; // sanitizer builds measure many times slower
 
-    juce::File freshFolder (const juce::String& name)
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("FileBatch").getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+// Files whose content does not matter (the listing tests); they end unreadable.
+juce::File emptyFile (const juce::File& folder, const juce::String& relativePath)
+{
+    auto file = folder.getChildFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    file.create();
+    return file;
+}
+
+juce::StringArray pathsOf (const Entries& entries)
+{
+    juce::StringArray paths;
+
+    for (const auto& entry : entries)
+        paths.add (entry.file);
+
+    return paths;
+}
+
+// Polls snapshots, as the editor does, until done holds; false on time-out.
+bool waitUntil (const FileBatch& batch, const std::function<bool (const Entries&)>& done, int limitMs = waitLimitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+
+    while (std::chrono::steady_clock::now() < end)
     {
-        auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("FileBatch").getChildFile (name);
-        folder.deleteRecursively();
-        folder.createDirectory();
-        return folder;
+        if (done (batch.snapshot()))
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    // Files whose content does not matter (the listing tests); they end unreadable.
-    juce::File emptyFile (const juce::File& folder, const juce::String& relativePath)
-    {
-        auto file = folder.getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        file.create();
-        return file;
-    }
+    return false;
+}
 
-    juce::StringArray pathsOf (const Entries& entries)
-    {
-        juce::StringArray paths;
+bool allFinished (const Entries& entries)
+{
+    return std::all_of (entries.begin(), entries.end(), [] (const auto& e)
+                        { return e.state >= 2; });
+}
 
-        for (const auto& entry : entries)
-            paths.add (entry.file);
+bool anyChecking (const Entries& entries)
+{
+    return std::any_of (entries.begin(), entries.end(), [] (const auto& e)
+                        { return e.state == 1; });
+}
 
-        return paths;
-    }
-
-    // Polls snapshots, as the editor does, until done holds; false on time-out.
-    bool waitUntil (const FileBatch& batch, const std::function<bool (const Entries&)>& done, int limitMs = waitLimitMs)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (done (batch.snapshot()))
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-
-        return false;
-    }
-
-    bool allFinished (const Entries& entries)
-    {
-        return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state >= 2; });
-    }
-
-    bool anyChecking (const Entries& entries)
-    {
-        return std::any_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state == 1; });
-    }
-
-    double millisecondsOf (const std::function<void()>& action)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    }
+double millisecondsOf (const std::function<void()>& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
 } // namespace
 
 TEST (FileBatch, FilesPoolGetsHalfTheProcessorsFromOneToFour)
 {
-    const std::pair<int, int> cases[] { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 7, 3 }, { 8, 4 }, { 16, 4 }, { 64, 4 } };
+    const std::pair<int, int> cases[] {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {7, 3}, {8, 4}, {16, 4}, {64, 4}};
 
     for (const auto& [processors, threads] : cases)
         EXPECT_EQ (FileBatch::filesThreadCount (processors), threads) << processors << " processors";
@@ -87,9 +89,9 @@ TEST (FileBatch, FilesPoolGetsHalfTheProcessorsFromOneToFour)
 TEST (FileBatch, FolderAddsAudioAtAnyDepthInNaturalOrder)
 {
     const auto root = freshFolder ("dropped");
-    const juce::String kept[] { "Chapter 1.WAV", "Chapter 2.mp3", "Chapter 10.flac", "Part 2/Chapter 11.m4b",
-                                "Part 2/deeper/Chapter 12.aif", "Part 2/deeper/Chapter 13.AIFF", "Part 10/Chapter 20.m4a" };
-    const juce::String leftOut[] { "._Chapter 1.wav", "Part 2/.Chapter 11.m4b", "notes.txt", "cover.jpg", "Chapter 3.wav.bak" };
+    const juce::String kept[] {"Chapter 1.WAV", "Chapter 2.mp3", "Chapter 10.flac", "Part 2/Chapter 11.m4b",
+                               "Part 2/deeper/Chapter 12.aif", "Part 2/deeper/Chapter 13.AIFF", "Part 10/Chapter 20.m4a"};
+    const juce::String leftOut[] {"._Chapter 1.wav", "Part 2/.Chapter 11.m4b", "notes.txt", "cover.jpg", "Chapter 3.wav.bak"};
 
     for (const auto& name : leftOut)
         emptyFile (root, name);
@@ -98,7 +100,7 @@ TEST (FileBatch, FolderAddsAudioAtAnyDepthInNaturalOrder)
         emptyFile (root, name);
 
     FileBatch batch;
-    EXPECT_EQ (batch.addFiles ({ root.getFullPathName() }), 0);
+    EXPECT_EQ (batch.addFiles ({root.getFullPathName()}), 0);
 
     juce::StringArray expected;
 
@@ -116,7 +118,7 @@ TEST (FileBatch, FolderLinkedBackUpTheTreeIsWalkedOnce)
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("inner/back"), true));
 
     FileBatch batch;
-    batch.addFiles ({ root.getFullPathName() });
+    batch.addFiles ({root.getFullPathName()});
 
     EXPECT_EQ (pathsOf (batch.snapshot()),
                juce::StringArray (root.getChildFile ("Ch 1.wav").getFullPathName(),
@@ -126,24 +128,26 @@ TEST (FileBatch, FolderLinkedBackUpTheTreeIsWalkedOnce)
 TEST (FileBatch, PathsOfOneCallAreSortedNaturallyIgnoringCase)
 {
     const auto folder = freshFolder ("sorted");
-    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
-    EXPECT_EQ (batch.addFiles ({ path ("Ch 10.wav"), path ("ch 2.wav"), path ("Ch 1.wav") }), 0);
+    EXPECT_EQ (batch.addFiles ({path ("Ch 10.wav"), path ("ch 2.wav"), path ("Ch 1.wav")}), 0);
     EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (path ("Ch 1.wav"), path ("ch 2.wav"), path ("Ch 10.wav")));
 }
 
 TEST (FileBatch, PathsAlreadyListedInOtherCaseAddNothing)
 {
     const auto folder = freshFolder ("duplicates");
-    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
-    EXPECT_EQ (batch.addFiles ({ path ("Ch 1.wav"), path ("CH 1.WAV"), path ("Ch 2.wav") }), 0);
+    EXPECT_EQ (batch.addFiles ({path ("Ch 1.wav"), path ("CH 1.WAV"), path ("Ch 2.wav")}), 0);
     EXPECT_EQ (batch.snapshot().size(), 2u);
 
     const auto before = batch.getChangeCount();
-    EXPECT_EQ (batch.addFiles ({ path ("ch 2.WAV"), path ("ch 1.wav") }), -1);
+    EXPECT_EQ (batch.addFiles ({path ("ch 2.WAV"), path ("ch 1.wav")}), -1);
     EXPECT_NE (batch.getChangeCount(), before);
     EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (path ("Ch 1.wav"), path ("Ch 2.wav")));
 }
@@ -151,14 +155,15 @@ TEST (FileBatch, PathsAlreadyListedInOtherCaseAddNothing)
 TEST (FileBatch, FurtherFilesReturnTheIndexOfTheFirstNewOne)
 {
     const auto folder = freshFolder ("further");
-    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
-    EXPECT_EQ (batch.addFiles ({ path ("a.wav"), path ("b.wav"), path ("c.wav") }), 0);
-    EXPECT_EQ (batch.addFiles ({ path ("e.wav"), path ("b.wav"), path ("d.wav") }), 3);
+    EXPECT_EQ (batch.addFiles ({path ("a.wav"), path ("b.wav"), path ("c.wav")}), 0);
+    EXPECT_EQ (batch.addFiles ({path ("e.wav"), path ("b.wav"), path ("d.wav")}), 3);
     juce::StringArray expected;
 
-    for (const auto* name : { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" })
+    for (const auto* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
         expected.add (path (name));
 
     EXPECT_EQ (pathsOf (batch.snapshot()), expected);
@@ -176,11 +181,12 @@ TEST (FileBatch, EmptyCallAddsNothingAndBumpsTheChangeCountOnce)
 TEST (FileBatch, OnlyAbsolutePathsWithAnAudioExtensionAreAdded)
 {
     const auto folder = freshFolder ("filter");
-    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
-    const auto first = batch.addFiles ({ path ("notes.txt"), path ("take"), "", "relative.wav", "../up.wav",
-                                         path (".hidden take.wav"), path ("missing.flac") });
+    const auto first = batch.addFiles ({path ("notes.txt"), path ("take"), "", "relative.wav", "../up.wav",
+                                        path (".hidden take.wav"), path ("missing.flac")});
     EXPECT_EQ (first, 0);
     EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (path (".hidden take.wav"), path ("missing.flac")));
 
@@ -197,51 +203,26 @@ TEST (FileBatch, OnlyAbsolutePathsWithAnAudioExtensionAreAdded)
 //==============================================================================
 namespace
 {
-    // A real recording-like file: a tone over a little noise, seconds long.
-    juce::File wavFile (const juce::String& name, double seconds, int channels)
+juce::File shortWav() { return Fixtures::sox ("batch short.wav", 3.0, 44100, 2); }
+juce::File mediumWav() { return Fixtures::sox ("batch medium.wav", 120.0, 44100, 1); }
+juce::File longWav() { return Fixtures::sox ("batch long.wav", 900.0, 44100, 1); }
+
+// Several paths that name one long file, so that many slow checks run at once.
+juce::StringArray longWavs (const juce::String& folderName, int count)
+{
+    const auto target = longWav();
+    const auto folder = freshFolder (folderName);
+    juce::StringArray paths;
+
+    for (int i = 1; i <= count; ++i)
     {
-        const auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("FileBatch/audio");
-        auto file = folder.getChildFile (name);
-
-        if (! file.existsAsFile())
-        {
-            // Tests run in parallel processes: each writes its own copy and renames it into place.
-            folder.createDirectory();
-            const auto part = folder.getNonexistentChildFile (name + "." + juce::String (juce::Random().nextInt64()), ".wav");
-            juce::ChildProcess sox;
-            const juce::StringArray command { "sox", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16",
-                                              part.getFullPathName(), "synth", juce::String (seconds), "sine", "440",
-                                              "vol", "0.3" };
-
-            if (sox.start (command) && sox.waitForProcessToFinish (120000) && sox.getExitCode() == 0)
-                std::rename (part.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8());
-
-            part.deleteFile();
-        }
-
-        return file;
+        const auto link = folder.getChildFile ("Long " + juce::String (i) + ".wav");
+        target.createSymbolicLink (link, true);
+        paths.add (link.getFullPathName());
     }
 
-    juce::File shortWav() { return wavFile ("short.wav", 3.0, 2); }
-    juce::File mediumWav() { return wavFile ("medium.wav", 60.0, 1); }
-    juce::File longWav() { return wavFile ("long.wav", 900.0, 1); }
-
-    // Several paths that name one long file, so that many slow checks run at once.
-    juce::StringArray longWavs (const juce::String& folderName, int count)
-    {
-        const auto target = longWav();
-        const auto folder = freshFolder (folderName);
-        juce::StringArray paths;
-
-        for (int i = 1; i <= count; ++i)
-        {
-            const auto link = folder.getChildFile ("Long " + juce::String (i) + ".wav");
-            target.createSymbolicLink (link, true);
-            paths.add (link.getFullPathName());
-        }
-
-        return paths;
-    }
+    return paths;
+}
 } // namespace
 
 TEST (FileBatch, WholeFileCheckPublishesTheResultIntoTheEntry)
@@ -250,14 +231,14 @@ TEST (FileBatch, WholeFileCheckPublishesTheResultIntoTheEntry)
     ASSERT_TRUE (file.existsAsFile());
 
     FileBatch batch;
-    batch.addFiles ({ file.getFullPathName() });
+    batch.addFiles ({file.getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
 
     const auto entry = batch.snapshot().front();
     EXPECT_EQ (entry.state, 2);
     EXPECT_EQ (entry.progress, 1.0f);
     EXPECT_TRUE (entry.result.error.isEmpty());
-    EXPECT_EQ (entry.result.fileName, "short.wav");
+    EXPECT_EQ (entry.result.fileName, file.getFileName());
     EXPECT_EQ (entry.partState, 0);
 }
 
@@ -267,7 +248,7 @@ TEST (FileBatch, CheckPartIgnoresAFileNotYetDone)
     ASSERT_TRUE (file.existsAsFile());
 
     FileBatch batch;
-    batch.addFiles ({ file.getFullPathName() });
+    batch.addFiles ({file.getFullPathName()});
     batch.checkPart (0, 1.0f, 5.0f);
     const auto entry = batch.snapshot().front();
 
@@ -281,12 +262,12 @@ TEST (FileBatch, CheckPartIgnoresAFileNotYetDone)
 TEST (FileBatch, CheckPartAndClearPartIgnoreAnIndexOutsideTheList)
 {
     FileBatch batch;
-    batch.addFiles ({ shortWav().getFullPathName() });
+    batch.addFiles ({shortWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
 
     const auto before = batch.getChangeCount();
 
-    for (const int index : { -1, 1, 1000 })
+    for (const int index : {-1, 1, 1000})
     {
         batch.checkPart (index, 0.0f, 2.0f);
         batch.clearPart (index);
@@ -305,10 +286,10 @@ TEST (FileBatch, CheckPartOnADoneFileStartsAtOnceAndEndsWithThePart)
         const char* error;
     };
 
-    const Case cases[] { { 0.5f, 2.5f, 2, "" }, { 1.0f, 1.9f, 3, "Too short to measure: pick at least a second." } };
+    const Case cases[] {{0.5f, 2.5f, 2, ""}, {1.0f, 1.9f, 3, "Too short to measure: pick at least a second."}};
 
     FileBatch batch;
-    batch.addFiles ({ shortWav().getFullPathName() });
+    batch.addFiles ({shortWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
     ASSERT_EQ (batch.snapshot().front().state, 2);
 
@@ -328,7 +309,8 @@ TEST (FileBatch, CheckPartOnADoneFileStartsAtOnceAndEndsWithThePart)
         EXPECT_EQ (started.partEnd, c.end);
         EXPECT_EQ (started.partGeneration, generation);
 
-        ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partState >= 2; }));
+        ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
+                                { return e.front().partState >= 2; }));
         const auto ended = batch.snapshot().front();
         EXPECT_EQ (ended.partState, c.partState) << c.start << ".." << c.end;
         EXPECT_EQ (ended.partProgress, 1.0f);
@@ -348,12 +330,13 @@ TEST (FileBatch, CheckPartOnADoneFileStartsAtOnceAndEndsWithThePart)
 TEST (FileBatch, SupersededPartResultNeverReachesTheEntry)
 {
     FileBatch batch;
-    batch.addFiles ({ mediumWav().getFullPathName() });
+    batch.addFiles ({mediumWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
     ASSERT_EQ (batch.snapshot().front().state, 2);
 
-    batch.checkPart (0, 0.0f, 60.0f);
-    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partProgress > 0.0f || e.front().partState >= 2; }));
+    batch.checkPart (0, 0.0f, 120.0f);
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
+                            { return e.front().partProgress > 0.0f || e.front().partState >= 2; }));
     ASSERT_EQ (batch.snapshot().front().partState, 1) << "the first re-check must still be running";
     batch.checkPart (0, 10.0f, 20.0f);
 
@@ -364,8 +347,7 @@ TEST (FileBatch, SupersededPartResultNeverReachesTheEntry)
                                 const auto& entry = e.front();
                                 sawFirstResult |= entry.partState >= 2 && entry.partResult.partStart != 10.0f;
                                 sawFirstResult |= entry.partStart != 10.0f;
-                                return entry.partState >= 2;
-                            }));
+                                return entry.partState >= 2; }));
 
     const auto entry = batch.snapshot().front();
     EXPECT_FALSE (sawFirstResult);
@@ -378,10 +360,10 @@ TEST (FileBatch, SupersededPartResultNeverReachesTheEntry)
 TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
 {
     FileBatch batch;
-    batch.addFiles ({ mediumWav().getFullPathName() });
+    batch.addFiles ({mediumWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
 
-    batch.checkPart (0, 0.0f, 60.0f);
+    batch.checkPart (0, 0.0f, 120.0f);
     batch.clearPart (0);
 
     const auto cleared = batch.snapshot().front();
@@ -392,7 +374,8 @@ TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
 
     // The stale job's last act is one bump of the change counter; the entry stays untouched.
     const auto before = batch.getChangeCount();
-    ASSERT_TRUE (waitUntil (batch, [&] (const Entries&) { return batch.getChangeCount() != before; }));
+    ASSERT_TRUE (waitUntil (batch, [&] (const Entries&)
+                            { return batch.getChangeCount() != before; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     const auto after = batch.snapshot().front();
     EXPECT_EQ (after.partState, 0);
@@ -400,28 +383,50 @@ TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
     EXPECT_TRUE (after.partResult.fileName.isEmpty());
 }
 
+TEST (FileBatch, RapidPartRequestsEndWithTheLastRange)
+{
+    FileBatch batch;
+    batch.addFiles ({mediumWav().getFullPathName()});
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+
+    // As a drag on the level map gives them: each request supersedes the queued and running ones.
+    constexpr int requests = 12;
+
+    for (int i = 0; i < requests; ++i)
+        batch.checkPart (0, (float) i, (float) i + 5.0f);
+
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
+                            { return e.front().partState >= 2; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    const auto entry = batch.snapshot().front();
+    EXPECT_EQ (entry.partState, 2);
+    EXPECT_EQ (entry.partGeneration, requests);
+    EXPECT_EQ (entry.partResult.partStart, (float) requests - 1.0f);
+    EXPECT_EQ (entry.partResult.partEnd, (float) requests + 4.0f);
+}
+
 TEST (FileBatch, ClearWhileCheckingEmptiesAtOnceAndNoResultComesBack)
 {
     FileBatch batch;
-    auto paths = longWavs ("clear", 6);
-    batch.addFiles (paths);
+    batch.addFiles (longWavs ("clear", 6));
     ASSERT_TRUE (waitUntil (batch, anyChecking));
 
-    const auto ms = millisecondsOf ([&] { batch.clear(); });
+    const auto ms = millisecondsOf ([&]
+                                    { batch.clear(); });
     EXPECT_TRUE (batch.snapshot().empty());
     EXPECT_LT (ms, 2 * 4000.0);
 
-    // The same paths again: new entries that only their own jobs fill in.
+    // A file added afterwards is checked as usual and stays the only entry.
     const auto shortPath = shortWav().getFullPathName();
-    paths.add (shortPath);
-    EXPECT_EQ (batch.addFiles ({ shortPath }), 0);
+    EXPECT_EQ (batch.addFiles ({shortPath}), 0);
     ASSERT_TRUE (waitUntil (batch, allFinished));
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
     const auto entries = batch.snapshot();
     ASSERT_EQ (entries.size(), 1u);
     EXPECT_EQ (entries.front().state, 2);
-    EXPECT_EQ (entries.front().result.fileName, "short.wav");
+    EXPECT_EQ (entries.front().result.fileName, shortWav().getFileName());
 }
 
 TEST (FileBatch, DestroyingWhileCheckingReturnsWithinTheTimeouts)
@@ -430,10 +435,11 @@ TEST (FileBatch, DestroyingWhileCheckingReturnsWithinTheTimeouts)
     batch->addFiles (longWavs ("destroy", 6));
     ASSERT_TRUE (waitUntil (*batch, anyChecking));
 
-    batch->addFiles ({ mediumWav().getFullPathName() });
+    batch->addFiles ({mediumWav().getFullPathName()});
     batch->checkPart (0, 0.0f, 10.0f); // ignored: not done
 
-    const auto ms = millisecondsOf ([&] { batch.reset(); });
+    const auto ms = millisecondsOf ([&]
+                                    { batch.reset(); });
     EXPECT_LT (ms, 2 * 4000.0);
 }
 
@@ -441,10 +447,11 @@ TEST (FileBatch, DestroyingWhileCheckingReturnsWithinTheTimeouts)
 TEST (FileBatch, PoolThreadsCarryTheirNames)
 {
     FileBatch batch;
-    batch.addFiles ({ shortWav().getFullPathName() });
+    batch.addFiles ({shortWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
     batch.checkPart (0, 0.0f, 2.0f);
-    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partState >= 2; }));
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
+                            { return e.front().partState >= 2; }));
 
     std::multiset<juce::String> names;
 
