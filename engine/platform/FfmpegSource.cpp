@@ -1,13 +1,17 @@
 #include "engine/platform/FfmpegSource.h"
 
+#include "engine/platform/Mp4Demuxer.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +63,13 @@ namespace
         void operator() (SwrContext* s) const { swr_free (&s); }
     };
 
+    struct ParametersFreer
+    {
+        void operator() (AVCodecParameters* p) const { avcodec_parameters_free (&p); }
+    };
+
+    std::atomic<FfmpegSource::Demuxer> defaultDemuxer {FfmpegSource::Demuxer::automatic};
+
     struct Dictionary
     {
         ~Dictionary() { av_dict_free (&entries); }
@@ -75,6 +86,9 @@ struct FfmpegSource::Impl
     std::unique_ptr<AVPacket, PacketFreer> packet {av_packet_alloc()};
     std::unique_ptr<SwrContext, SwrFreer> converter;
     AVStream* stream = nullptr;
+    std::unique_ptr<Mp4Demuxer> own; // instead of format and stream when set
+    AVRational timeBase {1, 1};     // the stream's
+    juce::int64 fileSize = 0;
     int sampleRate = 0;
     int channels = 0;
     juce::int64 duration = 0;
@@ -89,7 +103,13 @@ struct FfmpegSource::Impl
     ~Impl() { av_channel_layout_uninit (&inLayout); }
 
     bool openFormat (const juce::File& file, Container container);
+    bool openOwn (const juce::File& file);
     bool openDecoder (Container container);
+    bool openOwnDecoder();
+    bool setUpDecoder (const AVCodecParameters& parameters, Container container);
+    void takeDuration (juce::int64 streamDuration, juce::int64 formatDuration);
+    int readPacket();
+    int readOwnPacket();
     bool prepareConverter();
     bool convert (Block& block);
     Status decodeNext();
@@ -129,22 +149,80 @@ bool FfmpegSource::Impl::openFormat (const juce::File& file, Container container
             s->discard = AVDISCARD_ALL;
     }
 
-    return stream != nullptr && avformat_find_stream_info (format.get(), nullptr) >= 0;
+    if (stream == nullptr || avformat_find_stream_info (format.get(), nullptr) < 0)
+        return false;
+
+    timeBase = stream->time_base;
+    fileSize = avio_size (format->pb);
+    return true;
+}
+
+bool FfmpegSource::Impl::openOwn (const juce::File& file)
+{
+    own = Mp4Demuxer::open (file);
+
+    if (own == nullptr || frame == nullptr || packet == nullptr)
+        return false;
+
+    timeBase = AVRational {1, own->getTimescale()};
+    fileSize = own->getFileSize();
+    return true;
 }
 
 bool FfmpegSource::Impl::openDecoder (Container container)
 {
-    const auto* decoder = avcodec_find_decoder (stream->codecpar->codec_id);
+    if (!setUpDecoder (*stream->codecpar, container))
+        return false;
+
+    startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    takeDuration (stream->duration, format->duration);
+    return true;
+}
+
+bool FfmpegSource::Impl::openOwnDecoder()
+{
+    // What FFmpeg's demuxer would have put in the stream's parameters for this track.
+    std::unique_ptr<AVCodecParameters, ParametersFreer> parameters (avcodec_parameters_alloc());
+
+    if (parameters == nullptr)
+        return false;
+
+    const auto& extra = own->getExtradata();
+    parameters->codec_type = AVMEDIA_TYPE_AUDIO;
+    parameters->codec_id = own->getCodec() == Mp4Demuxer::Codec::aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_ALAC;
+    parameters->codec_tag = own->getCodec() == Mp4Demuxer::Codec::aac ? MKTAG ('m', 'p', '4', 'a') : MKTAG ('a', 'l', 'a', 'c');
+    parameters->sample_rate = own->getSampleRate();
+    parameters->bits_per_coded_sample = own->getBitsPerSample();
+    av_channel_layout_default (&parameters->ch_layout, own->getNumChannels());
+    parameters->extradata = static_cast<uint8_t*> (av_mallocz (extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+
+    if (parameters->extradata == nullptr)
+        return false;
+
+    memcpy (parameters->extradata, extra.data(), extra.size());
+    parameters->extradata_size = (int) extra.size();
+
+    if (!setUpDecoder (*parameters, Container::mpeg4))
+        return false;
+
+    startTime = 0; // the first kept packet is at 0 whatever the edit
+    takeDuration (own->getDuration(), AV_NOPTS_VALUE);
+    return true;
+}
+
+bool FfmpegSource::Impl::setUpDecoder (const AVCodecParameters& parameters, Container container)
+{
+    const auto* decoder = avcodec_find_decoder (parameters.codec_id);
 
     if (decoder == nullptr || decoder->type != AVMEDIA_TYPE_AUDIO)
         return false;
 
     codec.reset (avcodec_alloc_context3 (decoder));
 
-    if (codec == nullptr || avcodec_parameters_to_context (codec.get(), stream->codecpar) < 0)
+    if (codec == nullptr || avcodec_parameters_to_context (codec.get(), &parameters) < 0)
         return false;
 
-    codec->pkt_timebase = stream->time_base;
+    codec->pkt_timebase = timeBase;
     codec->thread_count = 1;
 
     Dictionary options;
@@ -154,20 +232,21 @@ bool FfmpegSource::Impl::openDecoder (Container container)
         return false;
 
     sampleRate = codec->sample_rate;
-    startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     channels = codec->ch_layout.nb_channels;
+    return sampleRate > 0 && channels > 0;
+}
 
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        duration = av_rescale_q (stream->duration, stream->time_base, hundredNanoseconds);
-    else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        duration = av_rescale_q (format->duration, AVRational { 1, AV_TIME_BASE }, hundredNanoseconds);
+void FfmpegSource::Impl::takeDuration (juce::int64 streamDuration, juce::int64 formatDuration)
+{
+    if (streamDuration != AV_NOPTS_VALUE && streamDuration > 0)
+        duration = av_rescale_q (streamDuration, timeBase, hundredNanoseconds);
+    else if (formatDuration != AV_NOPTS_VALUE && formatDuration > 0)
+        duration = av_rescale_q (formatDuration, AVRational { 1, AV_TIME_BASE }, hundredNanoseconds);
 
     // A header may claim any duration; the reader zero-fills up to it. No audio stream
     // of these kinds comes near 1 kbit/s, so a claim beyond that for the file's size is cut.
-    const juce::int64 longest = av_rescale (avio_size (format->pb) > 0 ? avio_size (format->pb) : 0, 8 * 10000000LL, 1000);
+    const juce::int64 longest = av_rescale (fileSize > 0 ? fileSize : 0, 8 * 10000000LL, 1000);
     duration = juce::jlimit ((juce::int64) 0, longest, duration);
-
-    return sampleRate > 0 && channels > 0;
 }
 
 bool FfmpegSource::Impl::prepareConverter()
@@ -226,7 +305,7 @@ bool FfmpegSource::Impl::convert (Block& block)
     block.frames = frames;
     // Time stamps count from the stream's start, where the first decoded sample is (an MP3's
     // encoder delay is skipped by the decoder and shifts the stream's start by as much).
-    block.timestamp = stamp != AV_NOPTS_VALUE ? av_rescale_q (stamp - startTime, stream->time_base, hundredNanoseconds)
+    block.timestamp = stamp != AV_NOPTS_VALUE ? av_rescale_q (stamp - startTime, timeBase, hundredNanoseconds)
                                               : nextTimestamp;
     nextTimestamp = block.timestamp + (juce::int64) frames * 10000000 / sampleRate;
     return true;
@@ -250,7 +329,7 @@ FfmpegSource::Status FfmpegSource::Impl::decodeNext()
         if (flushed)
             return Status::endOfStream;
 
-        const auto demuxed = av_read_frame (format.get(), packet.get());
+        const auto demuxed = readPacket();
 
         if (demuxed < 0)
         {
@@ -260,7 +339,7 @@ FfmpegSource::Status FfmpegSource::Impl::decodeNext()
             continue;
         }
 
-        if (packet->stream_index == stream->index)
+        if (demuxed > 0)
         {
             // A damaged packet is skipped; decoding goes on with the next one.
             avcodec_send_packet (codec.get(), packet.get());
@@ -268,6 +347,48 @@ FfmpegSource::Status FfmpegSource::Impl::decodeNext()
 
         av_packet_unref (packet.get());
     }
+}
+
+int FfmpegSource::Impl::readPacket()
+{
+    if (own != nullptr)
+        return readOwnPacket();
+
+    if (av_read_frame (format.get(), packet.get()) < 0)
+        return -1;
+
+    return packet->stream_index == stream->index ? 1 : 0;
+}
+
+int FfmpegSource::Impl::readOwnPacket()
+{
+    // The packet as FFmpeg's demuxer makes it: padded bytes, equal time stamps, every
+    // packet a key frame, the discard mark and the start trim as side data.
+    Mp4Demuxer::Packet p;
+
+    if (!own->nextPacket (p) || av_new_packet (packet.get(), p.size) < 0)
+        return -1;
+
+    if (!own->readPacketData (p, packet->data))
+        return -1;
+
+    packet->pts = packet->dts = p.pts;
+    packet->duration = p.duration;
+    packet->pos = p.position;
+    packet->flags = AV_PKT_FLAG_KEY | (p.discard ? AV_PKT_FLAG_DISCARD : 0);
+
+    if (p.skipSamples > 0)
+    {
+        auto* side = av_packet_new_side_data (packet.get(), AV_PKT_DATA_SKIP_SAMPLES, 10);
+
+        if (side == nullptr)
+            return -1;
+
+        AV_WL32 (side, (uint32_t) p.skipSamples);
+        AV_WL32 (side + 4, 0);
+    }
+
+    return 1;
 }
 
 //==============================================================================
@@ -279,10 +400,26 @@ FfmpegSource::~FfmpegSource() = default;
 
 std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Container container)
 {
+    return open (file, container, defaultDemuxer.load());
+}
+
+std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Container container, Demuxer demuxer)
+{
     silenceFfmpegOnce();
 
     if (!file.existsAsFile())
         return {};
+
+    if (container == Container::mpeg4 && demuxer != Demuxer::libavformat)
+    {
+        auto impl = std::make_unique<Impl>();
+
+        if (impl->openOwn (file) && impl->openOwnDecoder())
+            return std::unique_ptr<FfmpegSource> (new FfmpegSource (std::move (impl)));
+
+        if (demuxer == Demuxer::own)
+            return {};
+    }
 
     auto impl = std::make_unique<Impl>();
 
@@ -291,6 +428,9 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Contai
 
     return std::unique_ptr<FfmpegSource> (new FfmpegSource (std::move (impl)));
 }
+
+void FfmpegSource::setDefaultDemuxer (Demuxer demuxer) { defaultDemuxer = demuxer; }
+bool FfmpegSource::usesOwnDemuxer() const noexcept { return impl->own != nullptr; }
 
 int FfmpegSource::getSampleRate() const noexcept { return impl->sampleRate; }
 int FfmpegSource::getNumChannels() const noexcept { return impl->channels; }
@@ -320,9 +460,11 @@ bool FfmpegSource::setPosition (juce::int64 time)
     // The decoders need a few frames after a jump before their output is exact again, so
     // the stream is entered a little early; the reader drops what comes before the wanted frame.
     constexpr juce::int64 preroll = 2000000; // 200 ms
-    const auto target = impl->startTime + av_rescale_q (juce::jmax ((juce::int64) 0, time - preroll), hundredNanoseconds, impl->stream->time_base);
+    const auto target = impl->startTime + av_rescale_q (juce::jmax ((juce::int64) 0, time - preroll), hundredNanoseconds, impl->timeBase);
 
-    if (av_seek_frame (impl->format.get(), impl->stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+    if (impl->own != nullptr)
+        impl->own->seek (target);
+    else if (av_seek_frame (impl->format.get(), impl->stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
 
     avcodec_flush_buffers (impl->codec.get());

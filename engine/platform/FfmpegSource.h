@@ -22,6 +22,16 @@ public:
         mp3
     };
 
+    /** Who splits an MPEG-4 file into packets. Both give the decoder the same packets; our
+        own keeps memory constant however long the book, FFmpeg's indexes every packet.
+    */
+    enum class Demuxer
+    {
+        automatic,  // our own where it reproduces FFmpeg's exactly, FFmpeg's otherwise
+        own,        // our own or nothing
+        libavformat // FFmpeg's
+    };
+
     enum class Status
     {
         block, // a decoded block is ready
@@ -43,6 +53,17 @@ public:
         container or has no decodable audio stream. [any thread]
     */
     static std::unique_ptr<FfmpegSource> open (const juce::File& file, Container container);
+
+    /** The same with the demuxer chosen; MP3 files always go through FFmpeg's. [any thread] */
+    static std::unique_ptr<FfmpegSource> open (const juce::File& file, Container container, Demuxer demuxer);
+
+    /** The demuxer that open without a choice uses, automatic at the start: for comparing the
+        two in tests and tools. [any thread]
+    */
+    static void setDefaultDemuxer (Demuxer demuxer);
+
+    /** True when our own demuxer reads this file. [any thread] */
+    bool usesOwnDemuxer() const noexcept;
 
     int getSampleRate() const noexcept;
     int getNumChannels() const noexcept;
