@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 using Lectomat::Platform::FfmpegSource;
@@ -31,6 +32,12 @@ juce::File aacMp4 (const juce::String& name, const juce::File& source, const juc
     juce::StringArray all {"-map", "0:a", "-c:a", "aac", "-b:a", "64k"};
     all.addArray (options);
     return ffmpegMp4 (name, source, all);
+}
+
+/** Longer than a 1 MiB chunk: read across chunk boundaries. */
+juce::File alacTwoChunks()
+{
+    return ffmpegMp4 ("mp4-alac-long.m4a", Fixtures::sox ("mp4-stereo48-long.wav", 9.0, 48000, 2, "whitenoise", "gain -1"), {"-map", "0:a", "-c:a", "alac"});
 }
 
 juce::File cover() { return Fixtures::make ("mp4-cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x996633:s=32x32", "-frames:v", "1", "{out}"}); }
@@ -94,6 +101,8 @@ std::vector<Case> supportedFiles()
         {"moov in front", aacMp4 ("mp4-faststart.m4a", monoSource44(), {"-movflags", "+faststart"})},
         {"no edit list", aacMp4 ("mp4-noedit.m4a", monoSource44(), {"-use_editlist", "0"})},
         {"ALAC", ffmpegMp4 ("mp4-alac.m4a", stereoSource48(), {"-map", "0:a", "-c:a", "alac"})},
+        {"ALAC in two chunks", alacTwoChunks()},
+        {"AAC in three chunks", aacMp4 ("mp4-long.m4a", Fixtures::sox ("mp4-long.wav", 150.0, 48000, 2), {"-b:a", "128k"})},
         {"shorter than a frame", aacMp4 ("mp4-short.m4a", Fixtures::sox ("mp4-short.wav", 0.01, 44100, 1))},
         {"edit inside a packet", withEditStart ("mp4-edit2112.m4a", mono, 2112)},
         {"edit after two seconds", withEditStart ("mp4-edit2s.m4a", mono, 96000)},
@@ -230,5 +239,89 @@ TEST (Mp4Demuxer, OtherFilesGoToFfmpegsDemuxer)
         ASSERT_NE (source, nullptr);
         EXPECT_FALSE (source->usesOwnDemuxer());
         EXPECT_GT (readBlocks (*source, 1 << 20).size(), 100u);
+    }
+}
+
+namespace
+{
+/** The bytes with a big-endian 32-bit value written at the given distance from the first
+    occurrence of the box type; empty when the type is not there.
+*/
+juce::MemoryBlock patched (const juce::MemoryBlock& original, const char* type, int distance, juce::uint32 value)
+{
+    auto bytes = original;
+    auto* data = static_cast<uint8_t*> (bytes.getData());
+
+    for (size_t i = 4; i + 4 <= bytes.getSize(); ++i)
+    {
+        if (memcmp (data + i, type, 4) == 0 && (juce::int64) i + distance + 4 <= (juce::int64) bytes.getSize())
+        {
+            for (int k = 0; k < 4; ++k)
+                data[(size_t) ((juce::int64) i + distance + k)] = (uint8_t) (value >> (24 - 8 * k));
+
+            return bytes;
+        }
+    }
+
+    ADD_FAILURE() << "no " << type << " box";
+    return {};
+}
+
+juce::uint32 valueAt (const juce::MemoryBlock& bytes, const char* type, int distance)
+{
+    const auto* data = static_cast<const uint8_t*> (bytes.getData());
+
+    for (size_t i = 4; i + (size_t) distance + 4 <= bytes.getSize(); ++i)
+        if (memcmp (data + i, type, 4) == 0)
+            return juce::ByteOrder::bigEndianInt (data + i + (size_t) distance);
+
+    return 0;
+}
+} // namespace
+
+TEST (Mp4Demuxer, HostileTablesEndInAnErrorOrAShortMeasurement)
+{
+    const auto aac = Fixtures::read (aacMp4 ("mp4-mono44.m4a", monoSource44()));
+    // Long enough for two chunks, so two runs in its chunk table.
+    const auto alac = Fixtures::read (alacTwoChunks());
+    ASSERT_GE (valueAt (alac, "stsc", 8), 2u);
+
+    const auto moovSize = valueAt (aac, "moov", -4);
+    ASSERT_GT (moovSize, 100u);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        {"cut in the moov", juce::MemoryBlock (aac.getData(), aac.getSize() - moovSize / 2)},
+        {"track past the end", patched (aac, "trak", -4, 0x7ffffff0)},
+        {"sizes past their box", patched (aac, "stsz", -4, 0x00fffff0)},
+        {"2^31 samples", patched (aac, "stsz", 12, 0x80000000)},
+        {"chunk past the end", patched (aac, "stco", 12, 0x7ffffff0)},
+        {"first chunk 0", patched (aac, "stsc", 12, 0)},
+        {"chunk runs out of order", patched (alac, "stsc", 24, 1)},
+        {"zero time scale", patched (aac, "mdhd", 16, 0)},
+        {"zero movie time scale", patched (aac, "mvhd", 16, 0)},
+        {"more time runs than there are", patched (aac, "stts", 8, 0x10000000)},
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = Fixtures::bytes (juce::String ("mp4-hostile-") + juce::String (name).replace (" ", "-") + ".m4a", bytes);
+        EXPECT_EQ (Mp4Demuxer::open (file), nullptr);
+
+        const auto start = std::chrono::steady_clock::now();
+        FileResult result;
+        measureFile (result, file, [] (float) { return true; }, 0.0, -1.0, 2);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
+
+        if (result.error.isNotEmpty())
+        {
+            EXPECT_EQ (result.error, juce::String ("Couldn't read this file."));
+            continue;
+        }
+
+        for (auto v : toValues (result.record))
+            EXPECT_TRUE (std::isfinite (v));
+
+        EXPECT_LE (result.record.seconds, 10.0f);
     }
 }
