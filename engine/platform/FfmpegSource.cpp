@@ -87,7 +87,7 @@ struct FfmpegSource::Impl
     std::unique_ptr<SwrContext, SwrFreer> converter;
     AVStream* stream = nullptr;
     std::unique_ptr<Mp4Demuxer> own; // instead of format and stream when set
-    AVRational timeBase {1, 1};     // the stream's
+    AVRational timeBase {1, 1};      // the stream's
     juce::int64 fileSize = 0;
     int sampleRate = 0;
     int channels = 0;
@@ -241,7 +241,7 @@ void FfmpegSource::Impl::takeDuration (juce::int64 streamDuration, juce::int64 f
     if (streamDuration != AV_NOPTS_VALUE && streamDuration > 0)
         duration = av_rescale_q (streamDuration, timeBase, hundredNanoseconds);
     else if (formatDuration != AV_NOPTS_VALUE && formatDuration > 0)
-        duration = av_rescale_q (formatDuration, AVRational { 1, AV_TIME_BASE }, hundredNanoseconds);
+        duration = av_rescale_q (formatDuration, AVRational {1, AV_TIME_BASE}, hundredNanoseconds);
 
     // A header may claim any duration; the reader zero-fills up to it. No audio stream
     // of these kinds comes near 1 kbit/s, so a claim beyond that for the file's size is cut.
@@ -370,7 +370,10 @@ int FfmpegSource::Impl::readOwnPacket()
         return -1;
 
     if (!own->readPacketData (p, packet->data))
+    {
+        av_packet_unref (packet.get());
         return -1;
+    }
 
     packet->pts = packet->dts = p.pts;
     packet->duration = p.duration;
@@ -382,7 +385,10 @@ int FfmpegSource::Impl::readOwnPacket()
         auto* side = av_packet_new_side_data (packet.get(), AV_PKT_DATA_SKIP_SAMPLES, 10);
 
         if (side == nullptr)
+        {
+            av_packet_unref (packet.get());
             return -1;
+        }
 
         AV_WL32 (side, (uint32_t) p.skipSamples);
         AV_WL32 (side + 4, 0);

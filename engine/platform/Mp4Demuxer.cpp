@@ -13,8 +13,7 @@ namespace
 {
     constexpr juce::uint32 fourCC (const char (&s)[5])
     {
-        return ((juce::uint32) (uint8_t) s[0] << 24) | ((juce::uint32) (uint8_t) s[1] << 16)
-               | ((juce::uint32) (uint8_t) s[2] << 8) | (juce::uint32) (uint8_t) s[3];
+        return ((juce::uint32) (uint8_t) s[0] << 24) | ((juce::uint32) (uint8_t) s[1] << 16) | ((juce::uint32) (uint8_t) s[2] << 8) | (juce::uint32) (uint8_t) s[3];
     }
 
     juce::uint32 be32 (const uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
@@ -37,7 +36,9 @@ namespace
     {
     public:
         FileWindow (juce::FileInputStream& s, juce::int64 fileSize, size_t capacity)
-            : stream (s), size (fileSize), buffer (capacity)
+            : stream (s)
+            , size (fileSize)
+            , buffer (capacity)
         {
         }
 
@@ -70,8 +71,7 @@ namespace
             }
 
             // Large packets go straight from the file.
-            return position >= 0 && (juce::int64) n <= size - position && stream.setPosition (position)
-                   && stream.read (destination, (int) n) == (int) n;
+            return position >= 0 && (juce::int64) n <= size - position && stream.setPosition (position) && stream.read (destination, (int) n) == (int) n;
         }
 
     private:
@@ -218,12 +218,12 @@ struct Mp4Demuxer::Impl
 
     juce::FileInputStream stream;
     juce::int64 fileSize;
-    FileWindow probe;        // box headers
-    FileWindow media;        // packet bytes
-    TableCursor timeRuns;    // stts: count, delta
-    TableCursor chunkRuns;   // stsc: first chunk, samples per chunk, description
+    FileWindow probe;         // box headers
+    FileWindow media;         // packet bytes
+    TableCursor timeRuns;     // stts: count, delta
+    TableCursor chunkRuns;    // stsc: first chunk, samples per chunk, description
     TableCursor chunkOffsets; // stco or co64
-    TableCursor sampleSizes; // stsz or stz2 entries
+    TableCursor sampleSizes;  // stsz or stz2 entries
     int offsetBytes = 4;
     juce::uint32 constantSize = 0; // stsz's one size for all samples, or 0
     int sizeBits = 32;
@@ -381,13 +381,15 @@ bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
             }
             case fourCC ("trak"):
             {
-                if (soundTrackFound)
-                    return true; // later tracks do not change the first sound track
-
+                // Later tracks do not change the first sound track, but a broken one
+                // breaks the file for the other demuxer too.
                 TrackInfo track;
 
                 if (!parseTrak (box, track))
                     return false;
+
+                if (soundTrackFound)
+                    return true;
 
                 if (track.handler == fourCC ("soun"))
                 {
@@ -964,10 +966,18 @@ bool Mp4Demuxer::Impl::sampleSize (juce::uint32 sample, juce::uint32& size)
 
     switch (sizeBits)
     {
-        case 4: size = (sample % 2 == 0) ? (juce::uint32) (r[0] >> 4) : (juce::uint32) (r[0] & 15); break;
-        case 8: size = r[0]; break;
-        case 16: size = be16 (r); break;
-        default: size = be32 (r); break;
+        case 4:
+            size = (sample % 2 == 0) ? (juce::uint32) (r[0] >> 4) : (juce::uint32) (r[0] & 15);
+            break;
+        case 8:
+            size = r[0];
+            break;
+        case 16:
+            size = be16 (r);
+            break;
+        default:
+            size = be32 (r);
+            break;
     }
 
     return true;
@@ -996,8 +1006,7 @@ bool Mp4Demuxer::Impl::checkChunkRuns()
         const auto firstChunk = be32 (r);
         const auto perChunk = be32 (r + 4);
 
-        if ((run == 0 ? firstChunk != 1 : firstChunk <= previous) || firstChunk > chunkCount
-            || perChunk == 0 || perChunk > maxEntries || be32 (r + 8) != 1)
+        if ((run == 0 ? firstChunk != 1 : firstChunk <= previous) || firstChunk > chunkCount || perChunk == 0 || perChunk > maxEntries || be32 (r + 8) != 1)
             return false;
 
         previous = firstChunk;
@@ -1045,7 +1054,8 @@ bool Mp4Demuxer::Impl::checkTimeRuns()
 
 bool Mp4Demuxer::Impl::checkSampleExtents()
 {
-    // One pass over all chunks: every sample of a sane size and inside the file.
+    // One pass over all chunks: every sample of a sane size and inside the file, so reading
+    // never needs to check again.
     juce::uint32 sample = 0;
 
     for (juce::uint32 run = 0; run < chunkRuns.size(); ++run)
@@ -1066,7 +1076,8 @@ bool Mp4Demuxer::Impl::checkSampleExtents()
             {
                 juce::uint32 size = 0;
 
-                if (!sampleSize (sample, size) || size > maxSampleSize || size > fileSize - offset)
+                // An empty sample would read as the decoder's end-of-stream signal.
+                if (!sampleSize (sample, size) || size == 0 || size > maxSampleSize || size > fileSize - offset)
                     return false;
 
                 offset += size;
@@ -1150,8 +1161,7 @@ bool Mp4Demuxer::Impl::buildIndex (const TrackInfo& track)
         const auto edit = (juce::int64) av_rescale (track.editDuration, track.timescale, movieTimescale);
         const auto m = track.editMediaTime;
 
-        if (track.editRate != 0x10000 || m < 0 || m >= totalTime || edit <= 0 || edit >= ((juce::int64) 1 << 60)
-            || (codec == Codec::alac && m != 0))
+        if (track.editRate != 0x10000 || m < 0 || m >= totalTime || edit <= 0 || edit >= ((juce::int64) 1 << 60) || (codec == Codec::alac && m != 0))
             return false;
 
         mediaTime = m;
@@ -1177,8 +1187,7 @@ bool Mp4Demuxer::Impl::buildIndex (const TrackInfo& track)
     }
 
     // The last packet lasts to the stream's end; it must have some length there.
-    return duration > 0 && timeOfSample (last) - mediaTime < duration && moveTo (first)
-           && (pendingSkip = (int) startPad, true);
+    return duration > 0 && timeOfSample (last) - mediaTime < duration && moveTo (first) && (pendingSkip = (int) startPad, true);
 }
 
 //==============================================================================

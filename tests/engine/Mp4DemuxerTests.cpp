@@ -117,8 +117,7 @@ struct Decoded
 
     bool operator== (const Decoded& other) const
     {
-        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size()
-               && memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0;
+        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size() && memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0;
     }
 };
 
@@ -172,7 +171,10 @@ FileResult measured (const juce::File& file, FfmpegSource::Demuxer demuxer)
 {
     FfmpegSource::setDefaultDemuxer (demuxer);
     FileResult result;
-    measureFile (result, file, [] (float) { return true; }, 0.0, -1.0, 2);
+    measureFile (
+        result, file, [] (float)
+        { return true; },
+        0.0, -1.0, 2);
     FfmpegSource::setDefaultDemuxer (FfmpegSource::Demuxer::automatic);
     return result;
 }
@@ -310,7 +312,10 @@ TEST (Mp4Demuxer, HostileTablesEndInAnErrorOrAShortMeasurement)
 
         const auto start = std::chrono::steady_clock::now();
         FileResult result;
-        measureFile (result, file, [] (float) { return true; }, 0.0, -1.0, 2);
+        measureFile (
+            result, file, [] (float)
+            { return true; },
+            0.0, -1.0, 2);
         EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
 
         if (result.error.isNotEmpty())
