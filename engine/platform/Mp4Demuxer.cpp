@@ -394,7 +394,7 @@ bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
                 if (track.handler == fourCC ("soun"))
                 {
                     soundTrackFound = true;
-                    return !track.unsupported && movieTimescale > 0 && setUpTrack (track);
+                    return !track.unsupported && !track.handlerOverridden && movieTimescale > 0 && setUpTrack (track);
                 }
 
                 // A track that is not sound must not turn into an audio stream by its sample

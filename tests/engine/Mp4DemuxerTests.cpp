@@ -84,6 +84,8 @@ juce::File withEditStart (const juce::String& name, const juce::File& source, ju
     return {};
 }
 
+juce::MemoryBlock patched (const juce::MemoryBlock& original, const char* type, int distance, juce::uint32 value);
+
 struct Case
 {
     const char* name;
@@ -106,6 +108,7 @@ std::vector<Case> supportedFiles()
         {"shorter than a frame", aacMp4 ("mp4-short.m4a", Fixtures::sox ("mp4-short.wav", 0.01, 44100, 1))},
         {"edit inside a packet", withEditStart ("mp4-edit2112.m4a", mono, 2112)},
         {"edit after two seconds", withEditStart ("mp4-edit2s.m4a", mono, 96000)},
+        {"edit ending early", Fixtures::bytes ("mp4-edit-short.m4a", patched (Fixtures::read (mono), "elst", 12, 3210))},
     };
 }
 
