@@ -187,7 +187,9 @@ struct Mp4Demuxer::Impl
     bool readSmall (const Box& box, std::vector<uint8_t>& bytes);
     bool parseFile();
     bool parseMoov (const Box& moov);
+    bool parseMvhd (const Box& mvhd);
     bool parseTrak (const Box& trak, TrackInfo& track);
+    bool parseMdhd (const Box& mdhd, TrackInfo& track);
     bool parseMdia (const Box& mdia, TrackInfo& track);
     bool parseMinf (const Box& minf, TrackInfo& track);
     bool parseStbl (const Box& stbl, TrackInfo& track);
@@ -196,7 +198,9 @@ struct Mp4Demuxer::Impl
     bool parseEsds (const uint8_t* p, size_t n, TrackInfo& track);
     bool parseElst (const Box& elst, TrackInfo& track);
     bool mentionsStartPadding (const Box& box);
+    bool acceptTrack (const Box& trak);
     bool setUpTrack (const TrackInfo& track);
+    bool locateTables (const TrackInfo& track);
 
     // -- the sample tables
     bool checkTables();
@@ -365,47 +369,9 @@ bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
         switch (box.type)
         {
             case fourCC ("mvhd"):
-            {
-                std::vector<uint8_t> b;
-
-                if (movieTimescale != 0 || !readSmall (box, b) || b.size() < 4)
-                    return false;
-
-                const size_t at = b[0] == 1 ? 20 : 12;
-
-                if (b.size() < at + 4)
-                    return false;
-
-                movieTimescale = be32 (b.data() + at);
-                return movieTimescale > 0 && movieTimescale <= std::numeric_limits<int>::max();
-            }
+                return parseMvhd (box);
             case fourCC ("trak"):
-            {
-                // Later tracks do not change the first sound track, but a broken one
-                // breaks the file for the other demuxer too.
-                TrackInfo track;
-
-                if (!parseTrak (box, track))
-                    return false;
-
-                if (soundTrackFound)
-                    return true;
-
-                if (track.handler == fourCC ("soun"))
-                {
-                    soundTrackFound = true;
-                    return !track.unsupported && !track.handlerOverridden && movieTimescale > 0 && setUpTrack (track);
-                }
-
-                // A track that is not sound must not turn into an audio stream by its sample
-                // description either: pictures, or chapter text.
-                if (track.handlerOverridden)
-                    return false;
-
-                return track.handler == fourCC ("vide")
-                       || ((track.handler == fourCC ("text") || track.handler == fourCC ("sbtl"))
-                           && (track.format == fourCC ("text") || track.format == fourCC ("tx3g")));
-            }
+                return acceptTrack (box);
             case fourCC ("udta"):
             case fourCC ("meta"):
                 // Tagged encoder padding would set the start trim another way.
@@ -418,6 +384,48 @@ bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
             default:
                 return false; // mvex (fragments), cmov and anything unknown
         } });
+}
+
+bool Mp4Demuxer::Impl::parseMvhd (const Box& mvhd)
+{
+    std::vector<uint8_t> b;
+
+    if (movieTimescale != 0 || !readSmall (mvhd, b) || b.size() < 4 || b[0] > 1)
+        return false;
+
+    const size_t at = b[0] == 1 ? 20 : 12;
+
+    if (b.size() < at + 4)
+        return false;
+
+    movieTimescale = be32 (b.data() + at);
+    return movieTimescale > 0 && movieTimescale <= std::numeric_limits<int>::max();
+}
+
+bool Mp4Demuxer::Impl::acceptTrack (const Box& trak)
+{
+    // Later tracks do not change the first sound track, but a broken one breaks the file
+    // for the other demuxer too.
+    TrackInfo track;
+
+    if (!parseTrak (trak, track))
+        return false;
+
+    if (soundTrackFound)
+        return true;
+
+    if (track.handler == fourCC ("soun"))
+    {
+        soundTrackFound = true;
+        return !track.unsupported && !track.handlerOverridden && movieTimescale > 0 && setUpTrack (track);
+    }
+
+    // A track that is not sound must not turn into an audio stream by its sample description
+    // either: pictures, or chapter text.
+    if (track.handlerOverridden)
+        return false;
+
+    return track.handler == fourCC ("vide") || ((track.handler == fourCC ("text") || track.handler == fourCC ("sbtl")) && (track.format == fourCC ("text") || track.format == fourCC ("tx3g")));
 }
 
 bool Mp4Demuxer::Impl::mentionsStartPadding (const Box& box)
@@ -531,27 +539,7 @@ bool Mp4Demuxer::Impl::parseMdia (const Box& mdia, TrackInfo& track)
         switch (box.type)
         {
             case fourCC ("mdhd"):
-            {
-                std::vector<uint8_t> b;
-
-                if (track.timescale != 0 || !readSmall (box, b) || b.size() < 24 || b[0] > 1)
-                    return false;
-
-                const bool wide = b[0] == 1;
-
-                if (wide && b.size() < 36)
-                    return false;
-
-                track.timescale = be32 (b.data() + (wide ? 20 : 12));
-                track.mediaDuration = wide ? (juce::int64) be64 (b.data() + 24) : (juce::int64) be32 (b.data() + 16);
-
-                if (track.timescale <= 0 || track.timescale > std::numeric_limits<int>::max()
-                    || track.mediaDuration <= 0 || track.mediaDuration >= ((juce::int64) 1 << 60)
-                    || (!wide && track.mediaDuration == 0xffffffff))
-                    track.unsupported = true;
-
-                return true;
-            }
+                return parseMdhd (box, track);
             case fourCC ("hdlr"):
             {
                 const auto* h = probe.get (box.payload, 12);
@@ -574,6 +562,28 @@ bool Mp4Demuxer::Impl::parseMdia (const Box& mdia, TrackInfo& track)
         track.handlerOverridden = true;
 
     return walked;
+}
+
+bool Mp4Demuxer::Impl::parseMdhd (const Box& mdhd, TrackInfo& track)
+{
+    std::vector<uint8_t> b;
+
+    if (track.timescale != 0 || !readSmall (mdhd, b) || b.size() < 24 || b[0] > 1)
+        return false;
+
+    const bool wide = b[0] == 1;
+
+    if (wide && b.size() < 36)
+        return false;
+
+    track.timescale = be32 (b.data() + (wide ? 20 : 12));
+    track.mediaDuration = wide ? (juce::int64) be64 (b.data() + 24) : (juce::int64) be32 (b.data() + 16);
+
+    // FFmpeg's demuxer makes do with a time scale of 1 or an unknown duration; not we.
+    if (track.timescale <= 0 || track.timescale > std::numeric_limits<int>::max() || track.mediaDuration <= 0 || track.mediaDuration >= ((juce::int64) 1 << 60) || (!wide && track.mediaDuration == 0xffffffff))
+        track.unsupported = true;
+
+    return true;
 }
 
 bool Mp4Demuxer::Impl::parseMinf (const Box& minf, TrackInfo& track)
@@ -836,9 +846,21 @@ bool Mp4Demuxer::Impl::setUpTrack (const TrackInfo& track)
 {
     TrackInfo t = track;
 
-    if (!parseSampleEntry (t))
+    if (!parseSampleEntry (t) || !locateTables (t))
         return false;
 
+    codec = t.codec;
+    extradata = t.extradata;
+    sampleRate = t.sampleRate;
+    channels = t.channels;
+    bits = t.bits;
+    timescale = (int) t.timescale;
+
+    return sampleCount > 0 && chunkCount > 0 && checkTables() && buildIndex (t);
+}
+
+bool Mp4Demuxer::Impl::locateTables (const TrackInfo& t)
+{
     const auto& sizes = t.stsz.found == 1 ? t.stsz : t.stz2;
     const auto& offsets = t.stco.found == 1 ? t.stco : t.co64;
 
@@ -894,15 +916,7 @@ bool Mp4Demuxer::Impl::setUpTrack (const TrackInfo& track)
         return false;
 
     sampleSizes.setTable (sizes.payload + 12, sizeBits == 4 ? (sampleCount + 1) / 2 : sampleCount, juce::jmax (1, sizeBits / 8));
-
-    codec = t.codec;
-    extradata = t.extradata;
-    sampleRate = t.sampleRate;
-    channels = t.channels;
-    bits = t.bits;
-    timescale = (int) t.timescale;
-
-    return sampleCount > 0 && chunkCount > 0 && checkTables() && buildIndex (t);
+    return true;
 }
 
 bool Mp4Demuxer::Impl::chunkRun (juce::uint32 run, juce::uint32& firstChunk, juce::uint32& samplesPerChunk)
