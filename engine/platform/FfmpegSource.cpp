@@ -107,6 +107,7 @@ struct FfmpegSource::Impl
     bool openDecoder (Container container);
     bool openOwnDecoder();
     bool setUpDecoder (const AVCodecParameters& parameters, Container container);
+    bool decodesAsSetUp (const AVCodecParameters& parameters);
     void takeDuration (juce::int64 streamDuration, juce::int64 formatDuration);
     int readPacket();
     int readOwnPacket();
@@ -202,12 +203,46 @@ bool FfmpegSource::Impl::openOwnDecoder()
     memcpy (parameters->extradata, extra.data(), extra.size());
     parameters->extradata_size = (int) extra.size();
 
-    if (!setUpDecoder (*parameters, Container::mpeg4))
+    if (!setUpDecoder (*parameters, Container::mpeg4) || !decodesAsSetUp (*parameters))
         return false;
 
     startTime = 0; // the first kept packet is at 0 whatever the edit
     takeDuration (own->getDuration(), AV_NOPTS_VALUE);
     return true;
+}
+
+bool FfmpegSource::Impl::decodesAsSetUp (const AVCodecParameters& parameters)
+{
+    // AAC that says it is plain may still carry SBR, which the decoder finds by itself and
+    // answers with twice the rate. FFmpeg's demuxer learns the rate by decoding the first
+    // frame when it opens the file, so this does too, on a decoder of its own, and leaves
+    // such files to it.
+    const auto* decoder = avcodec_find_decoder (parameters.codec_id);
+    std::unique_ptr<AVCodecContext, CodecFreer> probe (avcodec_alloc_context3 (decoder));
+
+    if (probe == nullptr || avcodec_parameters_to_context (probe.get(), &parameters) < 0)
+        return false;
+
+    probe->pkt_timebase = timeBase;
+    probe->thread_count = 1;
+    bool matches = avcodec_open2 (probe.get(), decoder, nullptr) >= 0;
+    bool decoded = false;
+
+    for (int i = 0; matches && !decoded && i < 64 && readOwnPacket() > 0; ++i)
+    {
+        avcodec_send_packet (probe.get(), packet.get());
+        av_packet_unref (packet.get());
+
+        if (avcodec_receive_frame (probe.get(), frame.get()) >= 0)
+        {
+            decoded = true;
+            matches = frame->sample_rate == sampleRate && frame->ch_layout.nb_channels == channels;
+            av_frame_unref (frame.get());
+        }
+    }
+
+    own->rewind();
+    return matches;
 }
 
 bool FfmpegSource::Impl::setUpDecoder (const AVCodecParameters& parameters, Container container)

@@ -1201,7 +1201,7 @@ bool Mp4Demuxer::Impl::buildIndex (const TrackInfo& track)
     }
 
     // The last packet lasts to the stream's end; it must have some length there.
-    return duration > 0 && timeOfSample (last) - mediaTime < duration && moveTo (first) && (pendingSkip = (int) startPad, true);
+    return duration > 0 && timeOfSample (last) - mediaTime < duration && moveTo (first);
 }
 
 //==============================================================================
@@ -1328,6 +1328,8 @@ std::unique_ptr<Mp4Demuxer> Mp4Demuxer::open (const juce::File& file)
     if (!impl->stream.openedOk() || impl->fileSize < 16 || !impl->parseFile())
         return {};
 
+    impl->pendingSkip = (int) impl->startPad;
+
     return std::unique_ptr<Mp4Demuxer> (new Mp4Demuxer (std::move (impl)));
 }
 
@@ -1369,6 +1371,12 @@ bool Mp4Demuxer::nextPacket (Packet& packet)
 bool Mp4Demuxer::readPacketData (const Packet& packet, uint8_t* destination)
 {
     return packet.size == 0 || impl->media.copy (packet.position, destination, (size_t) packet.size);
+}
+
+void Mp4Demuxer::rewind()
+{
+    impl->moveTo (impl->first);
+    impl->pendingSkip = (int) impl->startPad;
 }
 
 void Mp4Demuxer::seek (juce::int64 time)

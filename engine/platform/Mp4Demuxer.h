@@ -63,6 +63,9 @@ public:
     /** Reads the bytes of the packet nextPacket just gave; false on a read error. [any thread] */
     bool readPacketData (const Packet& packet, uint8_t* destination);
 
+    /** Back to the state open left: the first packet, with the start trim due. [any thread] */
+    void rewind();
+
     /** Moves to the last packet at or before the time (in the time scale), or the first
         packet when the time is before it. [any thread]
     */

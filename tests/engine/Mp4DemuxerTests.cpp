@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using Lectomat::Platform::FfmpegSource;
 using Lectomat::Platform::Mp4Demuxer;
@@ -86,6 +87,65 @@ juce::File withEditStart (const juce::String& name, const juce::File& source, ju
 
 juce::MemoryBlock patched (const juce::MemoryBlock& original, const char* type, int distance, juce::uint32 value);
 
+/** The fixture (moov at the end) with its AAC set-up cut to the two bytes most encoders
+    write, without FFmpeg's explicit word that there is no SBR.
+*/
+juce::File withPlainDecoderConfig (const juce::String& name, const juce::File& source)
+{
+    const auto in = Fixtures::read (source);
+    const auto* d = static_cast<const uint8_t*> (in.getData());
+    const auto be = [d] (size_t at)
+    { return (size_t) juce::ByteOrder::bigEndianInt (d + at); };
+    std::vector<size_t> boxes; // the headers from moov down to esds
+    std::function<bool (size_t, size_t)> find = [&] (size_t from, size_t to)
+    {
+        for (auto at = from; at + 8 <= to && be (at) >= 8; at += be (at))
+        {
+            const juce::String type (reinterpret_cast<const char*> (d + at + 4), 4);
+            const size_t skip = type == "stsd" ? 8 : (type == "mp4a" ? 28 : 0);
+            boxes.push_back (at);
+
+            if (type == "esds" || (juce::StringArray {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a"}.contains (type) && find (at + 8 + skip, at + be (at))))
+                return true;
+
+            boxes.pop_back();
+        }
+
+        return false;
+    };
+
+    static const uint8_t explicitNoSbr[] = {0x05, 0x80, 0x80, 0x80, 0x05};
+
+    if (!find (0, in.getSize()))
+        return {};
+
+    const auto esds = boxes.back();
+    auto out = in;
+    auto* o = static_cast<uint8_t*> (out.getData());
+
+    for (auto at = esds; at + 10 <= esds + be (esds); ++at)
+    {
+        if (memcmp (d + at, explicitNoSbr, sizeof (explicitNoSbr)) != 0)
+            continue;
+
+        o[at + 4] = 2;
+
+        // The two enclosing descriptors' lengths (4-byte form) and every enclosing box shrink by 3.
+        for (auto tag = esds + 12; tag < at; ++tag)
+            if ((d[tag] == 0x03 || d[tag] == 0x04) && d[tag + 1] == 0x80 && d[tag + 2] == 0x80 && d[tag + 3] == 0x80)
+                o[tag + 4] = (uint8_t) (d[tag + 4] - 3);
+
+        for (auto box : boxes)
+            for (int k = 0; k < 4; ++k)
+                o[box + (size_t) k] = (uint8_t) ((be (box) - 3) >> (24 - 8 * k));
+
+        out.removeSection (at + 7, 3);
+        return Fixtures::bytes (name, out);
+    }
+
+    return {};
+}
+
 struct Case
 {
     const char* name;
@@ -108,6 +168,7 @@ std::vector<Case> supportedFiles()
         {"shorter than a frame", aacMp4 ("mp4-short.m4a", Fixtures::sox ("mp4-short.wav", 0.01, 44100, 1))},
         {"edit inside a packet", withEditStart ("mp4-edit2112.m4a", mono, 2112)},
         {"edit after two seconds", withEditStart ("mp4-edit2s.m4a", mono, 96000)},
+        {"two-byte AAC set-up", withPlainDecoderConfig ("mp4-plain-config.m4a", mono)},
         {"edit ending early", Fixtures::bytes ("mp4-edit-short.m4a", patched (Fixtures::read (mono), "elst", 12, 3210))},
     };
 }
