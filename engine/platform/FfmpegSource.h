@@ -11,7 +11,9 @@ namespace Lectomat::Platform
     channel count and duration, and seeking to a time. Times are in 100 ns units.
 
     Only the file itself is opened: a "file:" URL with "file" as the only allowed protocol,
-    the one demuxer the container needs, and audio decoders only. One thread at a time.
+    the one demuxer the container needs, and audio decoders only. MPEG-4 files go through
+    our own demuxer (Mp4Demuxer) where it gives the decoder exactly what FFmpeg's would,
+    so a book's length costs no memory. One thread at a time.
 */
 class FfmpegSource
 {

@@ -45,16 +45,24 @@ public:
     */
     static std::unique_ptr<Mp4Demuxer> open (const juce::File& file);
 
+    /** The track's codec, rate, channels and sample size as its description gives them. [any thread] */
     Codec getCodec() const noexcept;
-    /** What the decoder is set up with: AAC's decoder-specific info or ALAC's magic cookie. */
-    const std::vector<uint8_t>& getExtradata() const noexcept;
     int getSampleRate() const noexcept;
     int getNumChannels() const noexcept;
     int getBitsPerSample() const noexcept;
-    /** The track's time scale (ticks per second). */
+
+    /** What the decoder is set up with: AAC's decoder-specific info or ALAC's whole magic
+        cookie box. [any thread]
+    */
+    const std::vector<uint8_t>& getExtradata() const noexcept;
+
+    /** The track's time scale (ticks per second). [any thread] */
     int getTimescale() const noexcept;
-    /** The track's duration in its time scale, at least 1. */
+
+    /** The track's duration in its time scale as FFmpeg's demuxer gives it, at least 1. [any thread] */
     juce::int64 getDuration() const noexcept;
+
+    /** The file's size in bytes. [any thread] */
     juce::int64 getFileSize() const noexcept;
 
     /** The next packet's header, or false at the end of the track. [any thread] */
