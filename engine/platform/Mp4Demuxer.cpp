@@ -498,15 +498,17 @@ bool Mp4Demuxer::Impl::parseElst (const Box& elst, TrackInfo& track)
     const auto entries = be32 (h + 4);
     const juce::int64 entryBytes = version == 1 ? 20 : 12;
 
-    if (entries == 0)
+    // FFmpeg's demuxer counts the entries by the box's size where the two disagree; only
+    // lists whose count and size agree are taken here.
+    if (version > 1 || elst.payloadSize() != 8 + entryBytes * (juce::int64) entries || entries > 1)
     {
-        track.elstCount = 0; // an empty list is no list
+        track.unsupported = true;
         return true;
     }
 
-    if (entries > 1 || elst.payloadSize() < 8 + entryBytes)
+    if (entries == 0)
     {
-        track.unsupported = true;
+        track.elstCount = 0; // an empty list is no list
         return true;
     }
 

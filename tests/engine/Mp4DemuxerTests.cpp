@@ -181,7 +181,7 @@ struct Decoded
 
     bool operator== (const Decoded& other) const
     {
-        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size() && memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0;
+        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size() && (samples.empty() || memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0);
     }
 };
 
@@ -293,6 +293,8 @@ TEST (Mp4Demuxer, OtherFilesGoToFfmpegsDemuxer)
         {"fragmented", aacMp4 ("mp4-fragmented.m4a", mono, {"-movflags", "frag_keyframe+empty_moov"})},
         {"MP3 in MP4", ffmpegMp4 ("mp4-mp3.m4a", mono, {"-map", "0:a", "-c:a", "libmp3lame", "-b:a", "64k"})},
         {"two edits", aacMp4 ("mp4-delayed.m4a", mono, {"-output_ts_offset", "0.5"})},
+        // FFmpeg's demuxer then counts the edits by the box's size.
+        {"edit count at odds with its box", Fixtures::bytes ("mp4-edit-count.m4a", patched (Fixtures::read (aacMp4 ("mp4-mono44.m4a", mono)), "elst", 8, 0))},
     };
 
     for (const auto& [name, file] : cases)
