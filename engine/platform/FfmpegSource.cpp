@@ -206,7 +206,7 @@ bool FfmpegSource::Impl::openOwnDecoder()
     if (!setUpDecoder (*parameters, Container::mpeg4) || !decodesAsSetUp (*parameters))
         return false;
 
-    startTime = 0; // the first kept packet is at 0 whatever the edit
+    startTime = 0; // where FFmpeg's demuxer starts a stream with no edit or one
     takeDuration (own->getDuration(), AV_NOPTS_VALUE);
     return true;
 }

@@ -339,9 +339,9 @@ juce::uint32 valueAt (const juce::MemoryBlock& bytes, const char* type, int dist
 {
     const auto* data = static_cast<const uint8_t*> (bytes.getData());
 
-    for (size_t i = 4; i + (size_t) distance + 4 <= bytes.getSize(); ++i)
-        if (memcmp (data + i, type, 4) == 0)
-            return juce::ByteOrder::bigEndianInt (data + i + (size_t) distance);
+    for (juce::int64 i = 4; i + distance + 4 <= (juce::int64) bytes.getSize(); ++i)
+        if (i + distance >= 0 && memcmp (data + i, type, 4) == 0)
+            return juce::ByteOrder::bigEndianInt (data + i + distance);
 
     return 0;
 }
