@@ -384,6 +384,25 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
     return result;
 }
 
+double TruePeakOversampler::getGainBound() const noexcept
+{
+    double largest = 0.0;
+
+    for (int p = 0; p < phases; ++p)
+    {
+        double sum = 0.0;
+
+        for (int k = 0; k < taps; ++k)
+            sum += std::abs ((double) coefficients[k][p]);
+
+        largest = std::max (largest, sum);
+    }
+
+    // Each product and each of the 47 additions rounds by at most 2^-24 of its size, so
+    // the float sum exceeds the exact one by far less than this margin.
+    return largest * (1.0 + 1.0e-5);
+}
+
 bool TruePeakOversampler::supports (CodePath path) noexcept
 {
     if (path == CodePath::baseline)
