@@ -2,6 +2,7 @@
 // this CPU runs.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,31 @@ void blockFrames (benchmark::State& state, Path path, int channels)
     state.counters["frames"] = frames;
 }
 
+/*  48 dependent vector adds, one after the other. Each phase of step sums its 48 products
+    in tap order, so a step cannot finish sooner than this chain; calls overlap only as far
+    as the CPU's reordering window holds more than one call's instructions.
+*/
+void addChain (benchmark::State& state)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    float start[4] {1.0f, 1.0f, 1.0f, 1.0f}, step[4] {1.0e-30f, 1.0e-30f, 1.0e-30f, 1.0e-30f};
+    typedef float Quad __attribute__ ((vector_size (16)));
+    Quad sum, increment;
+    std::memcpy (&sum, start, sizeof (sum));
+    std::memcpy (&increment, step, sizeof (increment));
+
+    for (auto _ : state)
+        for (int i = 0; i < TruePeakOversampler::taps; ++i)
+            asm volatile ("addps %1, %0" : "+x"(sum) : "x"(increment));
+
+    float end[4]; // a copy: taking sum's own address would keep it in memory
+    std::memcpy (end, &sum, sizeof (end));
+    benchmark::DoNotOptimize (end);
+#else
+    state.SkipWithError ("x86-64 only");
+#endif
+}
+
 void stereoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 2); }
 void stereoAvx2 (benchmark::State& state) { stepFrames (state, Path::avx2, 2); }
 void monoBaseline (benchmark::State& state) { stepFrames (state, Path::baseline, 1); }
@@ -87,6 +113,7 @@ void stereoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2,
 void monoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 1); }
 } // namespace
 
+BENCHMARK (addChain)->Name ("TruePeakOversampler/addChain48");
 BENCHMARK (stereoBaseline)->Name ("TruePeakOversampler/stereo/baseline");
 BENCHMARK (stereoAvx2)->Name ("TruePeakOversampler/stereo/avx2");
 BENCHMARK (monoBaseline)->Name ("TruePeakOversampler/mono/baseline");

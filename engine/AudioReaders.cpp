@@ -1,8 +1,8 @@
 #include "engine/AudioReaders.h"
 
 #include "engine/MediaFoundationReader.h"
+#include "engine/platform/AiffStream.h"
 #include "engine/platform/FfmpegMp3Reader.h"
-#include "engine/platform/FlacLength.h"
 #include "engine/platform/FlacLength.h"
 #include "engine/platform/WavLength.h"
 
@@ -26,6 +26,22 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    return reader;
+}
+
+/** JUCE's AIFF reader, given a stream that keeps it from parsing comments and markers. */
+std::unique_ptr<juce::AudioFormatReader> readAiff (juce::AiffAudioFormat& format, const juce::File& file)
+{
+    auto stream = std::make_unique<Lectomat::Platform::AiffStream> (file);
+
+    if (!stream->openedOk())
+        return {};
+
+    auto* hiding = stream.get();
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+
+    if (reader != nullptr)
+        hiding->showEverything(); // owned by the reader now
     return reader;
 }
 
@@ -103,11 +119,13 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         if (!format->canHandleFile (file))
             continue;
 
-        if (auto reader = readWith (*format, file))
+        auto* aiff = dynamic_cast<juce::AiffAudioFormat*> (format);
+
+        if (auto reader = aiff != nullptr ? readAiff (*aiff, file) : readWith (*format, file))
         {
             if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
                 clampWavLength (*reader, file);
-            else if (dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+            else if (aiff != nullptr)
                 boundPcmLength (*reader, file);
             else if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
                 boundFlacLength (*reader, file);

@@ -8,7 +8,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -80,21 +82,61 @@ void sanitise (float* samples, int count) noexcept
     }
 }
 
-bool isSilent (const float* left, const float* right, int channels, int first, int end) noexcept
+/** A run of buffer frames [first, end) and the largest sample magnitude its outputs are
+    made of (the frames and the 47 before them, as far as the buffer goes).
+*/
+struct Stretch
 {
-    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    int first;
+    int end;
+    float loudest;
+};
+
+constexpr int stretchFrames = 4096;
+
+float loudestIn (const float* samples, int first, int end) noexcept
+{
+    float loudest = 0.0f;
+
+    for (int i = first; i < end; ++i)
+        loudest = juce::jmax (loudest, std::abs (samples[i]));
+
+    return loudest;
+}
+
+std::vector<Stretch> stretchesOf (const float* left, const float* right, int channels, int first, int end, int warmUp)
+{
+    std::vector<Stretch> stretches;
+
+    for (int a = first; a < end; a += stretchFrames)
     {
-        const auto* samples = c == 0 ? left : right;
-        float any = 0.0f;
+        const int b = juce::jmin (end, a + stretchFrames);
+        const int from = juce::jmax (0, a - warmUp);
+        float loudest = loudestIn (left, from, b);
 
-        for (int i = first; i < end; ++i)
-            any = juce::jmax (any, std::abs (samples[i]));
+        if (channels > 1)
+            loudest = juce::jmax (loudest, loudestIn (right, from, b));
 
-        if (any > 0.0f)
-            return false;
+        stretches.push_back ({a, b, loudest});
     }
 
-    return true;
+    return stretches;
+}
+
+/** The same for every oversampler: the filter's design is fixed. */
+double filterGainBound()
+{
+    static const double bound = TruePeakOversampler().getGainBound();
+    return bound;
+}
+
+void raise (std::atomic<float>& value, float candidate) noexcept
+{
+    auto current = value.load (std::memory_order_relaxed);
+
+    while (candidate > current && !value.compare_exchange_weak (current, candidate, std::memory_order_relaxed))
+    {
+    }
 }
 
 /** The last job of a block to finish wakes the reading thread. */
@@ -248,7 +290,7 @@ private:
         for (int k = 0; k < slices; ++k)
         {
             const TruePeakSliceJob job {k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
-                                        warmUpFrames, left, right, channels, maxima.data(), &running, &signal};
+                                        warmUpFrames, left, right, channels, maxima.data(), &running, &signal, &known};
             pool.addJob ([job]
                          { job(); });
         }
@@ -289,6 +331,7 @@ private:
     std::atomic<int> running {0};
     BlockSignal signal;
     float truePeak = 0.0f;
+    std::atomic<float> known {0.0f}; // the largest output found so far, for skipping
 };
 
 std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
@@ -313,17 +356,30 @@ void TruePeakSliceJob::operator()() const
     // Room tone near the denormal range must not slow the filter down.
     const juce::ScopedNoDenormals noDenormals;
 
-    const int warmUpStart = juce::jmax (0, first - warmUp);
+    // Loudest stretches first: they raise the known maximum soonest, so that the quieter
+    // ones need no filtering at all.
+    auto stretches = stretchesOf (left, right, channels, first, end, warmUp);
+    std::sort (stretches.begin(), stretches.end(), [] (const Stretch& a, const Stretch& b)
+               { return a.loudest > b.loudest; });
+
+    std::optional<TruePeakOversampler> oversampler;
     float m = 0.0f;
 
-    // Digital silence, warm-up included, gives outputs of exactly 0: the filter is skipped.
-    if (!isSilent (left, right, channels, warmUpStart, end))
+    for (const auto& stretch : stretches)
     {
-        TruePeakOversampler oversampler;
+        // Digital silence gives outputs of exactly 0, and never gets past this test.
+        if (filterGainBound() * stretch.loudest <= (double) known->load (std::memory_order_relaxed))
+            break;
+
+        if (!oversampler)
+            oversampler.emplace();
 
         // The block step gives exactly what stepping frame by frame gives, only faster.
-        oversampler.stepBlock (left + warmUpStart, right + warmUpStart, first - warmUpStart, channels);
-        m = oversampler.stepBlock (left + first, right + first, end - first, channels);
+        const int warmUpStart = juce::jmax (0, stretch.first - warmUp);
+        oversampler->reset();
+        oversampler->stepBlock (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels);
+        m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first, stretch.end - stretch.first, channels));
+        raise (*known, m);
     }
 
     maxima[index] = m;

@@ -54,6 +54,12 @@ struct BlockSignal
 /** The true peak of one slice of the block buffer, run on the peaks pool: a fresh oversampler
     warms up on the warmUp frames before the slice (outputs dropped), so slicing gives the same
     maximum as one oversampler over the whole file.
+
+    Only the maximum counts, so stretches whose outputs provably cannot exceed the largest
+    output already found (known, shared by all jobs of the file) are not filtered: the
+    filter's gain bounds every output by the stretch's largest sample. The maximum, and so
+    the record, is exactly the same; speech, mostly far below its loudest peak, is measured
+    several times faster.
 */
 struct TruePeakSliceJob
 {
@@ -67,6 +73,7 @@ struct TruePeakSliceJob
     float* maxima;             // one element per slice
     std::atomic<int>* running; // slices of the block still running
     BlockSignal* signal;
+    std::atomic<float>* known; // the largest output found so far in the file, raised by each job
 
     /** [any thread] */
     void operator()() const;

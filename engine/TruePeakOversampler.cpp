@@ -6,6 +6,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define LECTOMAT_OVERSAMPLER_AVX2 1
+#include <immintrin.h>
 #else
 #define LECTOMAT_OVERSAMPLER_AVX2 0
 #endif
@@ -166,11 +167,81 @@ float chunkBaseline (const float* splats, const float* const* lines, int frames,
 }
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-// AVX2 only: "fma" stays off so that no multiply-add is fused.
+/*  AVX2 only: "fma" stays off so that no multiply-add is fused.
+
+    Each tap is written as assembly so that its loads stay next to their use. Unrolled as
+    plain code, GCC hoists all the loads to the top and spills them to the stack; as a
+    loop, the counter and the pointers cost half as many instructions again as the sums.
+    Either way fewer calls fit in the processor's reordering window, and consecutive
+    calls can only overlap there: each call's sums are chains of 48 dependent adds.
+*/
+__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& sum, const float* coefficients, const float* sample) noexcept
+{
+    Octet product;
+    asm ("vbroadcastss %[x], %[p]\n\t"
+         "vmulps %[c], %[p], %[p]\n\t"
+         "vaddps %[p], %[s], %[s]"
+         : [s] "+x"(sum), [p] "=&x"(product)
+         : [x] "m"(*sample), [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& left, Octet& right, const float* coefficients,
+                                                                    const float* leftSample, const float* rightSample) noexcept
+{
+    Octet p, q;
+    asm ("vbroadcastss %[xl], %[p]\n\t"
+         "vbroadcastss %[xr], %[q]\n\t"
+         "vmulps %[c], %[p], %[p]\n\t"
+         "vmulps %[c], %[q], %[q]\n\t"
+         "vaddps %[p], %[l], %[l]\n\t"
+         "vaddps %[q], %[r], %[r]"
+         : [l] "+x"(left), [r] "+x"(right), [p] "=&x"(p), [q] "=&x"(q)
+         : [xl] "m"(*leftSample), [xr] "m"(*rightSample),
+           [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
+}
+
+// The largest magnitude of the lanes; a NaN lane never wins, as in keepLarger.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 magnitudeMax (__m256 best, Octet sum) noexcept
+{
+    // maxps returns its second operand when either is NaN, and best never is.
+    return _mm256_max_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), (__m256) sum), best);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline float largestLane (__m256 best) noexcept
+{
+    __m128 q = _mm_max_ps (_mm256_castps256_ps128 (best), _mm256_extractf128_ps (best, 1));
+    q = _mm_max_ps (q, _mm_movehl_ps (q, q));
+    return _mm_cvtss_f32 (_mm_max_ss (q, _mm_shuffle_ps (q, q, 1)));
+}
+
 __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const* newest, bool stereo) noexcept
 {
-    return stereo ? filterPeak<Octet, 2> (coefficients, newest)
-                  : filterPeak<Octet, 1> (coefficients, newest);
+    constexpr int phases = TruePeakOversampler::phases;
+    Octet tap;
+    std::memcpy (&tap, coefficients, sizeof (tap));
+    const float* left = newest[0];
+    const float* right = newest[1];
+    Octet sumLeft = tap * left[0];
+    __m256 best = _mm256_setzero_ps();
+
+    if (stereo)
+    {
+        Octet sumRight = tap * right[0];
+
+#pragma GCC unroll 48
+        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+            addTap (sumLeft, sumRight, coefficients + k * phases, left - k, right - k);
+
+        best = magnitudeMax (best, sumRight);
+    }
+    else
+    {
+#pragma GCC unroll 48
+        for (int k = 1; k < TruePeakOversampler::taps; ++k)
+            addTap (sumLeft, coefficients + k * phases, left - k);
+    }
+
+    return largestLane (magnitudeMax (best, sumLeft));
 }
 
 __attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
@@ -311,6 +382,25 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
         result = larger (result, step (left[done], stereo ? right[done] : 0.0f, channels));
 
     return result;
+}
+
+double TruePeakOversampler::getGainBound() const noexcept
+{
+    double largest = 0.0;
+
+    for (int p = 0; p < phases; ++p)
+    {
+        double sum = 0.0;
+
+        for (int k = 0; k < taps; ++k)
+            sum += std::abs ((double) coefficients[k][p]);
+
+        largest = std::max (largest, sum);
+    }
+
+    // Each product and each of the 47 additions rounds by at most 2^-24 of its size, so
+    // the float sum exceeds the exact one by far less than this margin.
+    return largest * (1.0 + 1.0e-5);
 }
 
 bool TruePeakOversampler::supports (CodePath path) noexcept

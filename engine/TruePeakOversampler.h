@@ -47,6 +47,11 @@ public:
     /** Coefficient of one phase (0..7) at one tap (0..47); tap 0 meets the newest sample. [any thread] */
     float getCoefficient (int phase, int tap) const noexcept { return coefficients[tap][phase]; }
 
+    /** A bound on the gain of every phase, rounding included: no output's magnitude exceeds
+        this times the largest magnitude among the 48 samples it is made of. [any thread]
+    */
+    double getGainBound() const noexcept;
+
     /** True when this CPU can run the given path. [any thread] */
     static bool supports (CodePath path) noexcept;
 

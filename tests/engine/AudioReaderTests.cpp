@@ -240,3 +240,108 @@ TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHolds)
         EXPECT_EQ (reader->lengthInSamples, 2 * 44100) << file.getFileName();
     }
 }
+
+namespace
+{
+void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& data)
+{
+    out.write (type, 4);
+    out.writeIntBigEndian ((int) data.getSize());
+    out << data;
+
+    if ((data.getSize() & 1) != 0)
+        out.writeByte (0);
+}
+
+/** A mono 16-bit AIFF of a ramp, with the given chunks before its sound data. */
+juce::MemoryBlock aiffWith (const juce::MemoryBlock& chunksBefore, int frames)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (frames);
+    comm.writeShortBigEndian (16);
+    const uint8_t rate44100[10] {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
+    comm.write (rate44100, sizeof (rate44100));
+
+    juce::MemoryOutputStream sound;
+    sound.writeIntBigEndian (0); // offset
+    sound.writeIntBigEndian (0); // block size
+
+    for (int i = 0; i < frames; ++i)
+        sound.writeShortBigEndian ((short) (i * 7 - 12000));
+
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    appendChunk (body, "COMM", comm.getMemoryBlock());
+    body << chunksBefore;
+    appendChunk (body, "SSND", sound.getMemoryBlock());
+
+    juce::MemoryOutputStream file;
+    file.write ("FORM", 4);
+    file.writeIntBigEndian ((int) body.getDataSize());
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock commentAndMarker()
+{
+    juce::MemoryOutputStream comment, marker, chunks;
+    comment.writeShortBigEndian (1); // one note
+    comment.writeIntBigEndian (0);
+    comment.writeShortBigEndian (0);
+    comment.writeShortBigEndian (4);
+    comment.write ("note", 4);
+    marker.writeShortBigEndian (1); // one marker
+    marker.writeShortBigEndian (1);
+    marker.writeIntBigEndian (100);
+    marker.writeByte (3);
+    marker.write ("cue", 3);
+    appendChunk (chunks, "COMT", comment.getMemoryBlock());
+    appendChunk (chunks, "MARK", marker.getMemoryBlock());
+    return chunks.getMemoryBlock();
+}
+
+/** Thousands of two-byte comment chunks, each claiming 65,535 notes. */
+juce::MemoryBlock boastfulComments()
+{
+    juce::MemoryOutputStream chunks;
+
+    for (int i = 0; i < 3000; ++i)
+        appendChunk (chunks, i % 2 == 0 ? "COMT" : "MARK", juce::MemoryBlock ("\xff\xff", 2));
+
+    return chunks.getMemoryBlock();
+}
+} // namespace
+
+TEST (AudioReaders, AiffCommentsAndMarkersDoNotChangeTheAudio)
+{
+    constexpr int frames = 3000;
+    const auto plain = openReader (Fixtures::bytes ("plain.aiff", aiffWith ({}, frames)), false);
+    ASSERT_NE (plain, nullptr);
+    const auto expected = readAll (*plain, 0, frames, 1);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock chunks;
+    };
+
+    const Case cases[] {
+        {"annotated.aiff", commentAndMarker()},
+        {"boastful.aiff", boastfulComments()}, // took JUCE minutes to open
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto reader = openReader (Fixtures::bytes (c.name, aiffWith (c.chunks, frames)), false);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_EQ (largestDifference (readAll (*reader, 0, frames, 1), 0, expected, 0, frames), 0.0f);
+        EXPECT_EQ (reader->metadataValues.size(), 0);
+    }
+
+    EXPECT_NE (expected.getMagnitude (0, frames), 0.0f);
+}

@@ -160,6 +160,47 @@ TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
     EXPECT_EQ (measure (silent, 0.0, -1.0, 1).record.truePeak, wholeFileTruePeak (silent));
 }
 
+TEST (MeasureFile, QuietStretchesWithHigherInterSamplePeaksAreNotSkipped)
+{
+    // A click of 0.6, and somewhere else samples of at most 0.5 whose waveform, a quarter
+    // of the sample rate at 45 degrees, peaks between them at 0.5 x sqrt 2 = 0.71. Only a
+    // bound that takes the filter's gain into account keeps the quieter stretch.
+    struct Case
+    {
+        const char* name;
+        size_t click;
+        size_t overshoot;
+    };
+
+    const Case cases[] {
+        {"overshoot-first.wav", 200000, 20000},        // earlier in the same slice
+        {"overshoot-later.wav", 20000, 262144 + 70000}, // in the next block
+        {"overshoot-at-end.wav", 100000, 44100 * 9 - 64},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> samples (44100 * 9 * 2);
+        juce::Random random (7);
+
+        for (auto& v : samples)
+            v = (random.nextFloat() - 0.5f) * 0.002f;
+
+        samples[c.click * 2] = samples[c.click * 2 + 1] = 0.6f;
+
+        for (size_t i = 0; i < 64; ++i)
+            samples[(c.overshoot + i) * 2] = (i & 2) == 0 ? 0.5f : -0.5f;
+
+        const auto file = Fixtures::floatWav (c.name, 44100, 2, samples);
+        const auto expected = wholeFileTruePeak (file);
+        EXPECT_GT (expected, 20.0f * std::log10 (0.65f)); // the overshoot, not the click
+
+        for (int threads : {1, 8})
+            EXPECT_EQ (measure (file, 0.0, -1.0, threads).record.truePeak, expected) << threads << " threads";
+    }
+}
+
 TEST (MeasureFile, PartFromTenToTwentySeconds)
 {
     const auto file = burstFile ("part.wav", 30.0, {5.0, 12.0, 15.0, 25.0});
