@@ -74,6 +74,16 @@ void boundFlacLength (juce::AudioFormatReader& reader, const juce::File& file)
         reader.lengthInSamples = juce::jmin (reader.lengthInSamples, present);
 }
 
+/** JUCE 7.0.5's WAV and AIFF readers copy whole frames through a buffer of 5,760 bytes: a
+    larger frame (over 1,440 channels of 32 bits, or a sample width from a damaged header)
+    makes them loop for ever, so such a file is refused.
+*/
+bool framesFitTheReader (const juce::AudioFormatReader& reader)
+{
+    constexpr int largestFrame = 480 * 3 * 4;
+    return reader.bitsPerSample <= 64 && bytesPerFrame (reader) <= largestFrame;
+}
+
 /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
     header that claims more would otherwise be measured as hours of zeros.
 */
@@ -121,9 +131,14 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
 
         auto* aiff = dynamic_cast<juce::AiffAudioFormat*> (format);
 
+        auto* wav = dynamic_cast<juce::WavAudioFormat*> (format);
+
         if (auto reader = aiff != nullptr ? readAiff (*aiff, file) : readWith (*format, file))
         {
-            if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+            if ((wav != nullptr || aiff != nullptr) && !framesFitTheReader (*reader))
+                return {};
+
+            if (wav != nullptr)
                 clampWavLength (*reader, file);
             else if (aiff != nullptr)
                 boundPcmLength (*reader, file);

@@ -345,3 +345,64 @@ TEST (AudioReaders, AiffCommentsAndMarkersDoNotChangeTheAudio)
 
     EXPECT_NE (expected.getMagnitude (0, frames), 0.0f);
 }
+
+namespace
+{
+/** A WAV header and data of the given shape, written by hand so that any shape can be had. */
+juce::MemoryBlock wavWith (int formatTag, int channels, int rate, int bits, int blockAlign, int dataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    out.writeRepeatedByte (0x11, (size_t) dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (AudioReaders, FramesTooLargeForJucesReadersAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool opens;
+    };
+
+    const Case cases[] {
+        {"2305-channels.wav", wavWith (3, 2305, 8000, 32, 4, 16000), false}, // found by the fuzzer
+        {"1441-channels.wav", wavWith (1, 1441, 8000, 32, 1441 * 4, 1441 * 4 * 3), false},
+        {"1440-channels.wav", wavWith (1, 1440, 8000, 32, 1440 * 4, 1440 * 4 * 3), true}, // just fits
+        {"wide-samples.wav", wavWith (1, 2, 8000, 200, 10000, 30000), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = openReader (Fixtures::bytes (c.name, c.bytes), false);
+        ASSERT_EQ (reader != nullptr, c.opens);
+
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->lengthInSamples, 3);
+            juce::AudioBuffer<float> buffer (2, 3);
+            EXPECT_TRUE (reader->read (&buffer, 0, 3, 0, true, true)); // returns: the loop ends
+        }
+    }
+
+    // The same limit for AIFF: 3,000 channels of 16 bits.
+    juce::MemoryBlock aiff = aiffWith ({}, 4);
+    auto* channels = static_cast<uint8_t*> (aiff.getData()) + 20; // COMM's channel count
+    channels[0] = 3000 >> 8;
+    channels[1] = 3000 & 0xff;
+    EXPECT_EQ (openReader (Fixtures::bytes ("3000-channels.aiff", aiff), false), nullptr);
+}
