@@ -214,7 +214,7 @@ struct Mp4Demuxer::Impl
     bool sampleSize (juce::uint32 sample, juce::uint32& size);
     juce::uint32 lastSampleAtOrBefore (juce::int64 time);
     juce::int64 timeOfSample (juce::uint32 sample);
-    bool buildIndex (const TrackInfo& track);
+    bool placeEdit (const TrackInfo& track); // the packets kept, the start trim and the duration
 
     // -- reading
     bool moveTo (juce::uint32 sample);
@@ -858,7 +858,7 @@ bool Mp4Demuxer::Impl::setUpTrack (const TrackInfo& track)
     bits = t.bits;
     timescale = (int) t.timescale;
 
-    return sampleCount > 0 && chunkCount > 0 && checkTables() && buildIndex (t);
+    return sampleCount > 0 && chunkCount > 0 && checkTables() && placeEdit (t);
 }
 
 bool Mp4Demuxer::Impl::locateTables (const TrackInfo& t)
@@ -1151,7 +1151,7 @@ juce::int64 Mp4Demuxer::Impl::timeOfSample (juce::uint32 sample)
     return runStart;
 }
 
-bool Mp4Demuxer::Impl::buildIndex (const TrackInfo& track)
+bool Mp4Demuxer::Impl::placeEdit (const TrackInfo& track)
 {
     const auto lastSample = sampleCount - 1;
     const auto lastTime = timeOfSample (lastSample);
