@@ -84,6 +84,19 @@ bool framesFitTheReader (const juce::AudioFormatReader& reader)
     return reader.bitsPerSample <= 64 && bytesPerFrame (reader) <= largestFrame;
 }
 
+/** The densest MPEG audio frames (8 kbit/s at 24 kHz) hold 24 frames of audio per byte of
+    file; free-format streams may go a little lower. A header or a decoder's estimate that
+    claims far more (a fuzzed 782-byte file claimed a week) would be measured as hours of
+    zeros, so it is cut at 64 frames per byte.
+*/
+std::unique_ptr<juce::AudioFormatReader> boundMp3Length (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file)
+{
+    if (reader != nullptr)
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, file.getSize() * 64);
+
+    return reader;
+}
+
 /** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
     header that claims more would otherwise be measured as hours of zeros.
 */
@@ -115,13 +128,13 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
     if (file.hasFileExtension ("mp3"))
     {
         if (auto reader = Lectomat::Platform::FfmpegMp3Reader::create (file))
-            return reader;
+            return boundMp3Length (std::move (reader), file);
 
         if (!allowMp3Fallback)
             return {};
 
         juce::MP3AudioFormat fallback;
-        return readWith (fallback, file);
+        return boundMp3Length (readWith (fallback, file), file);
     }
 
     for (auto* format : audioFormatList())

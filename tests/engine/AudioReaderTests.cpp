@@ -406,3 +406,27 @@ TEST (AudioReaders, FramesTooLargeForJucesReadersAreRefused)
     channels[1] = 3000 & 0xff;
     EXPECT_EQ (openReader (Fixtures::bytes ("3000-channels.aiff", aiff), false), nullptr);
 }
+
+TEST (AudioReaders, Mp3LengthIsBoundedByTheFileSize)
+{
+    // 782 bytes whose Xing header counts 2^32 - 1 frames, found by the fuzzer: it was measured
+    // as a week of audio.
+    const auto file = juce::File (LECTOMAT_TEST_SOURCE_DIR).getChildFile ("engine/hostile/xing-claims-a-week.mp3");
+    ASSERT_TRUE (file.existsAsFile());
+
+    for (bool fallback : {false, true})
+    {
+        auto reader = openReader (file, fallback);
+
+        if (reader != nullptr)
+        {
+            EXPECT_LE (reader->lengthInSamples, file.getSize() * 64) << fallback;
+        }
+    }
+
+    // Real MP3s are far inside the bound: the densest kind, 8 kbit/s at 24 kHz, keeps its length.
+    const auto dense = Fixtures::lame ("dense.mp3", monoSource48(), {"--resample", "24", "-b", "8"});
+    auto reader = openReader (dense, false);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, 6.0, 0.1);
+}
