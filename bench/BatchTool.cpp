@@ -16,7 +16,8 @@ int main (int argc, char** argv)
 
     juce::StringArray paths;
     for (int i = 1; i < argc; ++i)
-        paths.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i])).getFullPathName());
+        paths.add (
+            juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i])).getFullPathName());
 
     if (paths.isEmpty())
     {

@@ -10,127 +10,124 @@
 
 namespace
 {
-    /** A number for the JSON text; non-finite values become null. */
-    juce::var number (double value)
-    {
-        return std::isfinite (value) ? juce::var (value) : juce::var();
-    }
+/** A number for the JSON text; non-finite values become null. */
+juce::var number (double value) { return std::isfinite (value) ? juce::var (value) : juce::var(); }
 
-    juce::var recordJson (const MeasurementRecord& record)
-    {
-        auto* object = new juce::DynamicObject();
-        const auto values = toValues (record);
+juce::var recordJson (const MeasurementRecord& record)
+{
+    auto* object = new juce::DynamicObject();
+    const auto values = toValues (record);
 
-        for (size_t i = 0; i < values.size(); ++i)
-            object->setProperty (resultValueNames[i], number (values[i]));
+    for (size_t i = 0; i < values.size(); ++i)
+        object->setProperty (resultValueNames[i], number (values[i]));
 
-        object->setProperty ("audioSuite", record.audioSuite);
-        return object;
-    }
-
-    juce::var historyJson (const std::shared_ptr<const Lectomat::History>& history)
-    {
-        if (history == nullptr)
-            return {};
-
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("columns", history->columns);
-        object->setProperty ("binSeconds", number (history->binSeconds));
-        object->setProperty ("eventsKept", history->eventsKept);
-        object->setProperty ("eventsTotal", history->eventsTotal);
-
-        juce::Array<juce::var> events;
-
-        for (int i = 0; i < juce::jlimit (0, Lectomat::History::maxEvents, history->eventsKept); ++i)
-            events.add (juce::Array<juce::var> { number (history->eventSeconds[i]), number (history->eventPeak[i]) });
-
-        object->setProperty ("events", events);
-        return object;
-    }
-
-    juce::var linesJson (const juce::StringArray& lines)
-    {
-        juce::Array<juce::var> array;
-
-        for (const auto& line : lines)
-            array.add (line);
-
-        return array;
-    }
-
-    juce::var checkJson (const AdviceResult::Check& check)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("applies", check.applies);
-        object->setProperty ("passes", check.passes);
-        return object;
-    }
-
-    /** buildAdvice's verdict on the file, as the editor and the report would show it. */
-    juce::var adviceJson (const FileResult& result)
-    {
-        const auto advice = buildAdvice (result.record, result.history.get(), &result);
-        auto* object = new juce::DynamicObject();
-
-        object->setProperty ("level", checkJson (advice.level));
-        object->setProperty ("peaks", checkJson (advice.peaks));
-        object->setProperty ("noise", checkJson (advice.noise));
-        object->setProperty ("headRoomTone", checkJson (advice.headRoomTone));
-        object->setProperty ("tailRoomTone", checkJson (advice.tailRoomTone));
-        object->setProperty ("length", checkJson (advice.length));
-        object->setProperty ("mp3Settings", checkJson (advice.mp3Settings));
-
-        object->setProperty ("truePeakRisk", advice.truePeakRisk);
-        object->setProperty ("soundsEdited", advice.soundsEdited);
-        object->setProperty ("wrongSampleRate", advice.wrongSampleRate);
-        object->setProperty ("justOver", advice.justOver);
-        object->setProperty ("shortHeadRoomTone", advice.shortHeadRoomTone);
-        object->setProperty ("shortTailRoomTone", advice.shortTailRoomTone);
-
-        object->setProperty ("countFailed", advice.countFailed());
-        object->setProperty ("summary", advice.summary);
-
-        static const char* const kindNames[] = { "fix", "pass", "caution" };
-        juce::Array<juce::var> items;
-
-        for (const auto& item : advice.items)
-        {
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("kind", item.kind);
-            entry->setProperty ("kindName", item.kind >= 0 && item.kind <= 2 ? kindNames[item.kind] : "unknown");
-            entry->setProperty ("title", item.title);
-            entry->setProperty ("lines", linesJson (item.lines));
-            entry->setProperty ("companionSteps", linesJson (item.companionSteps));
-            items.add (entry);
-        }
-
-        object->setProperty ("items", items);
-        return object;
-    }
-
-    /** Everything printed for one file; further facts about a result belong here. */
-    juce::var resultJson (const juce::File& file, const FileResult& result, double elapsedSeconds)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("path", file.getFullPathName());
-        object->setProperty ("type", (int) result.type);
-        object->setProperty ("fileName", result.fileName);
-        object->setProperty ("sampleRate", number (result.sampleRate));
-        object->setProperty ("channels", result.channels);
-        object->setProperty ("minKbps", result.minKbps);
-        object->setProperty ("maxKbps", result.maxKbps);
-        object->setProperty ("cbr", result.cbr);
-        object->setProperty ("partStart", number (result.partStart));
-        object->setProperty ("partEnd", number (result.partEnd));
-        object->setProperty ("format", describeFormat (result));
-        object->setProperty ("record", recordJson (result.record));
-        object->setProperty ("history", historyJson (result.history));
-        object->setProperty ("error", result.error);
-        object->setProperty ("advice", adviceJson (result));
-        object->setProperty ("elapsed", number (elapsedSeconds));
-        return object;
-    }
+    object->setProperty ("audioSuite", record.audioSuite);
+    return object;
 }
+
+juce::var historyJson (const std::shared_ptr<const Lectomat::History>& history)
+{
+    if (history == nullptr)
+        return {};
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("columns", history->columns);
+    object->setProperty ("binSeconds", number (history->binSeconds));
+    object->setProperty ("eventsKept", history->eventsKept);
+    object->setProperty ("eventsTotal", history->eventsTotal);
+
+    juce::Array<juce::var> events;
+
+    for (int i = 0; i < juce::jlimit (0, Lectomat::History::maxEvents, history->eventsKept); ++i)
+        events.add (juce::Array<juce::var> {number (history->eventSeconds[i]), number (history->eventPeak[i])});
+
+    object->setProperty ("events", events);
+    return object;
+}
+
+juce::var linesJson (const juce::StringArray& lines)
+{
+    juce::Array<juce::var> array;
+
+    for (const auto& line : lines)
+        array.add (line);
+
+    return array;
+}
+
+juce::var checkJson (const AdviceResult::Check& check)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("applies", check.applies);
+    object->setProperty ("passes", check.passes);
+    return object;
+}
+
+/** buildAdvice's verdict on the file, as the editor and the report would show it. */
+juce::var adviceJson (const FileResult& result)
+{
+    const auto advice = buildAdvice (result.record, result.history.get(), &result);
+    auto* object = new juce::DynamicObject();
+
+    object->setProperty ("level", checkJson (advice.level));
+    object->setProperty ("peaks", checkJson (advice.peaks));
+    object->setProperty ("noise", checkJson (advice.noise));
+    object->setProperty ("headRoomTone", checkJson (advice.headRoomTone));
+    object->setProperty ("tailRoomTone", checkJson (advice.tailRoomTone));
+    object->setProperty ("length", checkJson (advice.length));
+    object->setProperty ("mp3Settings", checkJson (advice.mp3Settings));
+
+    object->setProperty ("truePeakRisk", advice.truePeakRisk);
+    object->setProperty ("soundsEdited", advice.soundsEdited);
+    object->setProperty ("wrongSampleRate", advice.wrongSampleRate);
+    object->setProperty ("justOver", advice.justOver);
+    object->setProperty ("shortHeadRoomTone", advice.shortHeadRoomTone);
+    object->setProperty ("shortTailRoomTone", advice.shortTailRoomTone);
+
+    object->setProperty ("countFailed", advice.countFailed());
+    object->setProperty ("summary", advice.summary);
+
+    static const char* const kindNames[] = {"fix", "pass", "caution"};
+    juce::Array<juce::var> items;
+
+    for (const auto& item : advice.items)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("kind", item.kind);
+        entry->setProperty ("kindName", item.kind >= 0 && item.kind <= 2 ? kindNames[item.kind] : "unknown");
+        entry->setProperty ("title", item.title);
+        entry->setProperty ("lines", linesJson (item.lines));
+        entry->setProperty ("companionSteps", linesJson (item.companionSteps));
+        items.add (entry);
+    }
+
+    object->setProperty ("items", items);
+    return object;
+}
+
+/** Everything printed for one file; further facts about a result belong here. */
+juce::var resultJson (const juce::File& file, const FileResult& result, double elapsedSeconds)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("path", file.getFullPathName());
+    object->setProperty ("type", (int) result.type);
+    object->setProperty ("fileName", result.fileName);
+    object->setProperty ("sampleRate", number (result.sampleRate));
+    object->setProperty ("channels", result.channels);
+    object->setProperty ("minKbps", result.minKbps);
+    object->setProperty ("maxKbps", result.maxKbps);
+    object->setProperty ("cbr", result.cbr);
+    object->setProperty ("partStart", number (result.partStart));
+    object->setProperty ("partEnd", number (result.partEnd));
+    object->setProperty ("format", describeFormat (result));
+    object->setProperty ("record", recordJson (result.record));
+    object->setProperty ("history", historyJson (result.history));
+    object->setProperty ("error", result.error);
+    object->setProperty ("advice", adviceJson (result));
+    object->setProperty ("elapsed", number (elapsedSeconds));
+    return object;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -145,7 +142,8 @@ int main (int argc, char** argv)
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i]));
         FileResult result;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        measureFile (result, file, [] (float) { return true; }, 0.0, -1.0);
+        measureFile (
+            result, file, [] (float) { return true; }, 0.0, -1.0);
         const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
         std::cout << juce::JSON::toString (resultJson (file, result, elapsed), true).toStdString() << std::endl;

@@ -26,7 +26,8 @@ struct Book
     ~Book() { file.deleteFile(); }
 
     const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("lectomat-bench-" + juce::String (juce::Time::currentTimeMillis()) + ".m4b");
+                                .getChildFile ("lectomat-bench-" + juce::String (juce::Time::currentTimeMillis())
+                                               + ".m4b");
 };
 
 juce::File book()
@@ -58,7 +59,8 @@ void readBook (benchmark::State& state, FfmpegSource::Demuxer demuxer)
         benchmark::DoNotOptimize (frames);
     }
 
-    state.counters["audio s/s"] = benchmark::Counter (bookSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["audio s/s"] = benchmark::Counter (bookSeconds * (double) state.iterations(),
+                                                      benchmark::Counter::kIsRate);
 }
 
 void ownDemuxer (benchmark::State& state) { readBook (state, FfmpegSource::Demuxer::own); }

@@ -14,7 +14,7 @@ using Path = TruePeakOversampler::CodePath;
 
 void stepFrames (benchmark::State& state, Path path, int channels)
 {
-    if (!TruePeakOversampler::supports (path))
+    if (! TruePeakOversampler::supports (path))
     {
         state.SkipWithError ("this CPU lacks the code path");
         return;
@@ -49,7 +49,7 @@ void stepFrames (benchmark::State& state, Path path, int channels)
 // Blocks of 512 frames through stepBlock; the reported time is per frame.
 void blockFrames (benchmark::State& state, Path path, int channels)
 {
-    if (!TruePeakOversampler::supports (path))
+    if (! TruePeakOversampler::supports (path))
     {
         state.SkipWithError ("this CPU lacks the code path");
         return;
@@ -92,7 +92,7 @@ void addChain (benchmark::State& state)
 
     for (auto _ : state)
         for (int i = 0; i < TruePeakOversampler::taps; ++i)
-            asm volatile ("addps %1, %0" : "+x"(sum) : "x"(increment));
+            asm volatile("addps %1, %0" : "+x"(sum) : "x"(increment));
 
     float end[4]; // a copy: taking sum's own address would keep it in memory
     std::memcpy (end, &sum, sizeof (end));

@@ -11,35 +11,35 @@
 
 namespace
 {
-    std::atomic<long> allocations { 0 };
+std::atomic<long> allocations {0};
 
-    class MovingPlayHead : public juce::AudioPlayHead
+class MovingPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
     {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (position);
-            info.setTimeInSeconds ((double) position / 48000.0);
-            info.setIsPlaying (true);
-            return info;
-        }
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / 48000.0);
+        info.setIsPlaying (true);
+        return info;
+    }
 
-        juce::int64 position = 0;
-    };
-}
+    juce::int64 position = 0;
+};
+} // namespace
 
 #if ! LECTOMAT_SANITIZED
 namespace
 {
-    void* countedAllocation (std::size_t size)
-    {
-        allocations.fetch_add (1, std::memory_order_relaxed);
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* countedAllocation (std::size_t size)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
 }
+} // namespace
 
 void* operator new (std::size_t size) { return countedAllocation (size); }
 void* operator new[] (std::size_t size) { return countedAllocation (size); }

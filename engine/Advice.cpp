@@ -6,10 +6,7 @@
 
 using namespace Lectomat::advice;
 
-AdviceResult::AdviceResult (AdviceResult&& other) noexcept
-{
-    *this = std::move (other);
-}
+AdviceResult::AdviceResult (AdviceResult&& other) noexcept { *this = std::move (other); }
 
 AdviceResult& AdviceResult::operator= (AdviceResult&& other) noexcept
 {
@@ -43,7 +40,7 @@ int AdviceResult::countFailed() const noexcept
     int failed = 0;
 
     for (const auto* check : {&level, &peaks, &noise, &headRoomTone, &tailRoomTone, &length, &mp3Settings})
-        if (check->applies && !check->passes)
+        if (check->applies && ! check->passes)
             ++failed;
 
     return failed;
@@ -54,11 +51,14 @@ namespace
 juce::String summaryFor (const MeasurementRecord& measurement, const FileResult* file, bool anyFix)
 {
     if (isPart (file))
-        return "Just this part, " + formatTime (file->partStart) + " to " + formatTime (file->partEnd) + ", measured as if it were a file of its own. Press Esc, or click Whole file, to go back.";
+        return "Just this part, " + formatTime (file->partStart) + " to " + formatTime (file->partEnd)
+               + ", measured as if it were a file of its own. Press Esc, or click Whole file, to go back.";
 
     if (isM4b (file))
-        return anyFix ? "The whole book, measured as one file. Fix it in the project, export again, and drop the new file in."
-                      : "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for edits, mouth noises and a steady sound across chapters.";
+        return anyFix ? "The whole book, measured as one file. Fix it in the project, export again, and drop the new "
+                        "file in."
+                      : "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for "
+                        "edits, mouth noises and a steady sound across chapters.";
 
     if (file != nullptr)
     {
@@ -66,33 +66,43 @@ juce::String summaryFor (const MeasurementRecord& measurement, const FileResult*
             return "Fix it in the project, export again, and drop the new file in.";
 
         if (file->type == FileType::mp3)
-            return "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
+            return "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across "
+                   "chapters.";
 
-        return "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
+        return "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound "
+               "across chapters.";
     }
 
     if (measurement.kind == 2)
         return anyFix ? "Then export again, with this plugin still last."
-                      : "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
+                      : "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. ACX's reviewers also listen for edits, "
+                        "mouth noises and a steady sound across chapters.";
 
     return "From playback: only what you played. Export the whole chapter for the full check.";
 }
 } // namespace
 
-AdviceResult buildAdvice (const MeasurementRecord& measurement,
-                          const Lectomat::History* history,
+AdviceResult buildAdvice (const MeasurementRecord& measurement, const Lectomat::History* history,
                           const FileResult* file)
 {
     AdviceResult result;
 
     // The sentinel for nothing measured is -100 dB.
-    if (!(measurement.rms > -99.0f))
+    if (! (measurement.rms > -99.0f))
     {
         result.summary = "Nothing to measure: it was silent. Is this plugin on the output your chapter plays through?";
         return result;
     }
 
-    Context context {measurement, history, file, roundTenth (measurement.rms), roundTenth (measurement.peak), roundTenth (measurement.truePeak), roundTenth (measurement.noise), {}, result};
+    Context context {measurement,
+                     history,
+                     file,
+                     roundTenth (measurement.rms),
+                     roundTenth (measurement.peak),
+                     roundTenth (measurement.truePeak),
+                     roundTenth (measurement.noise),
+                     {},
+                     result};
 
     const auto L = context.level;
     const auto P = context.peak;
@@ -115,8 +125,7 @@ AdviceResult buildAdvice (const MeasurementRecord& measurement,
     addFormatItem (context);
 
     const auto anyFix = std::any_of (result.items.begin(), result.items.end(),
-                                     [] (const AdviceItem& item)
-                                     { return item.kind == AdviceKind::fix; });
+                                     [] (const AdviceItem& item) { return item.kind == AdviceKind::fix; });
     result.summary = summaryFor (measurement, file, anyFix);
     return result;
 }

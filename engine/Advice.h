@@ -71,6 +71,5 @@ struct AdviceResult
     live take in a host. Keeps no state: the same arguments always give the same
     result. [message thread]
 */
-AdviceResult buildAdvice (const MeasurementRecord& measurement,
-                          const Lectomat::History* history,
+AdviceResult buildAdvice (const MeasurementRecord& measurement, const Lectomat::History* history,
                           const FileResult* file);

@@ -10,10 +10,7 @@
 namespace Lectomat::advice
 {
 /** r1: rounds to 0.1 in single precision, halves away from zero. */
-inline float roundTenth (float x)
-{
-    return std::roundf (x * 10.0f) / 10.0f;
-}
+inline float roundTenth (float x) { return std::roundf (x * 10.0f) / 10.0f; }
 
 /** A file whose measured range is a part of it, not the whole file. */
 inline bool isPart (const FileResult* file)
@@ -21,10 +18,7 @@ inline bool isPart (const FileResult* file)
     return file != nullptr && file->partStart >= 0.0f && file->partEnd > file->partStart;
 }
 
-inline bool isM4b (const FileResult* file)
-{
-    return file != nullptr && file->type == FileType::m4b;
-}
+inline bool isM4b (const FileResult* file) { return file != nullptr && file->type == FileType::m4b; }
 
 /** Everything one buildAdvice call judges, with the result the families append to. */
 struct Context

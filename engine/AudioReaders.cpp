@@ -22,7 +22,7 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
 
-    if (!stream->openedOk())
+    if (! stream->openedOk())
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
@@ -34,7 +34,7 @@ std::unique_ptr<juce::AudioFormatReader> readAiff (juce::AiffAudioFormat& format
 {
     auto stream = std::make_unique<Lectomat::Platform::AiffStream> (file);
 
-    if (!stream->openedOk())
+    if (! stream->openedOk())
         return {};
 
     auto* hiding = stream.get();
@@ -89,7 +89,8 @@ bool framesFitTheReader (const juce::AudioFormatReader& reader)
     claims far more (a fuzzed 782-byte file claimed a week) would be measured as hours of
     zeros, so it is cut at 64 frames per byte.
 */
-std::unique_ptr<juce::AudioFormatReader> boundMp3Length (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> boundMp3Length (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                         const juce::File& file)
 {
     if (reader != nullptr)
         reader->lengthInSamples = juce::jmin (reader->lengthInSamples, file.getSize() * 64);
@@ -130,7 +131,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         if (auto reader = Lectomat::Platform::FfmpegMp3Reader::create (file))
             return boundMp3Length (std::move (reader), file);
 
-        if (!allowMp3Fallback)
+        if (! allowMp3Fallback)
             return {};
 
         juce::MP3AudioFormat fallback;
@@ -139,7 +140,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
 
     for (auto* format : audioFormatList())
     {
-        if (!format->canHandleFile (file))
+        if (! format->canHandleFile (file))
             continue;
 
         auto* aiff = dynamic_cast<juce::AiffAudioFormat*> (format);
@@ -148,7 +149,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
 
         if (auto reader = aiff != nullptr ? readAiff (*aiff, file) : readWith (*format, file))
         {
-            if ((wav != nullptr || aiff != nullptr) && !framesFitTheReader (*reader))
+            if ((wav != nullptr || aiff != nullptr) && ! framesFitTheReader (*reader))
                 return {};
 
             if (wav != nullptr)

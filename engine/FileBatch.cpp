@@ -19,10 +19,7 @@ namespace
 
     // JUCE's pools name their threads "Pool" and take no name of their own, so each job
     // names the thread it runs on; the name shows in debuggers, profilers and /proc.
-    void nameCurrentThread (const char* name)
-    {
-        juce::Thread::setCurrentThreadName (name);
-    }
+    void nameCurrentThread (const char* name) { juce::Thread::setCurrentThreadName (name); }
 
     // A reader that throws (say, running out of memory on a damaged file) must not leave the
     // entry checking for ever: the file counts as unreadable instead.
@@ -71,15 +68,14 @@ public:
         }
 
         FileResult result;
-        const std::function<bool (float)> progress = [this] (float fraction)
-        { return publishProgress (fraction); };
+        const std::function<bool (float)> progress = [this] (float fraction) { return publishProgress (fraction); };
         measureSafely (result, path, progress, 0.0, -1.0);
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
 
         // Tested under the mutex, so a clear() cannot slip in between the test and the
         // publish.
-        if (!isStale())
+        if (! isStale())
         {
             entry->state = result.error.isNotEmpty() ? 3 : 2;
             entry->progress = 1.0f;
@@ -104,7 +100,7 @@ private:
             ++batch->changeCount;
         }
 
-        return !isStale();
+        return ! isStale();
     }
 
     FileBatch* batch;
@@ -148,16 +144,15 @@ public:
         // A re-check superseded while it waited in the queue is not worth opening the file.
         FileResult result;
 
-        if (!stale)
+        if (! stale)
         {
-            const std::function<bool (float)> progress = [this] (float fraction)
-            { return publishProgress (fraction); };
+            const std::function<bool (float)> progress = [this] (float fraction) { return publishProgress (fraction); };
             measureSafely (result, path, progress, start, end);
         }
 
         const std::lock_guard<std::mutex> lock (batch->mutex);
 
-        if (!stale && partGeneration == entry->partGeneration && !shouldExit())
+        if (! stale && partGeneration == entry->partGeneration && ! shouldExit())
         {
             entry->partState = result.error.isNotEmpty() ? 3 : 2;
             entry->partProgress = 1.0f;
@@ -211,10 +206,7 @@ FileBatch::~FileBatch()
     stopAllJobs();
 }
 
-int FileBatch::filesThreadCount (int logicalProcessors) noexcept
-{
-    return juce::jlimit (1, 4, logicalProcessors / 2);
-}
+int FileBatch::filesThreadCount (int logicalProcessors) noexcept { return juce::jlimit (1, 4, logicalProcessors / 2); }
 
 void FileBatch::stopAllJobs()
 {
@@ -289,7 +281,7 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
     for (const auto& path : paths)
     {
         // juce::File only takes absolute paths; anything else cannot name a file we could open.
-        if (!juce::File::isAbsolutePath (path))
+        if (! juce::File::isAbsolutePath (path))
             continue;
 
         const juce::File file (path);
@@ -302,7 +294,7 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
             {
                 const auto& childFile = child.getFile();
 
-                if (childFile.hasFileExtension (audioExtensions) && !childFile.getFileName().startsWithChar ('.'))
+                if (childFile.hasFileExtension (audioExtensions) && ! childFile.getFileName().startsWithChar ('.'))
                     found.add (childFile.getFullPathName());
             }
         }
@@ -313,7 +305,8 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
     }
 
     if (found.size() > 1)
-        std::stable_sort (found.begin(), found.end(), [] (const juce::String& a, const juce::String& b)
+        std::stable_sort (found.begin(), found.end(),
+                          [] (const juce::String& a, const juce::String& b)
                           { return a.compareNatural (b, false) < 0; });
 
     return found;
@@ -336,7 +329,7 @@ int32_t FileBatch::addFiles (const juce::StringArray& paths)
 
     for (const auto& path : candidates)
     {
-        if (!listed.insert (path.toUpperCase()).second)
+        if (! listed.insert (path.toUpperCase()).second)
             continue;
 
         if (first < 0)

@@ -75,7 +75,8 @@ juce::String describeFormat (const FileResult& result)
         if (result.cbr)
             parts.add (juce::String (result.minKbps) + " kbps CBR");
         else
-            parts.add (juce::String (result.minKbps) + juce::String::charToString (0x2013) + juce::String (result.maxKbps) + " kbps VBR");
+            parts.add (juce::String (result.minKbps) + juce::String::charToString (0x2013)
+                       + juce::String (result.maxKbps) + " kbps VBR");
     }
 
     if (result.sampleRate > 0.0f)

@@ -4,10 +4,7 @@
 
 namespace
 {
-float toDecibels (double power) noexcept
-{
-    return power > 0.0 ? (float) (10.0 * std::log10 (power)) : -100.0f;
-}
+float toDecibels (double power) noexcept { return power > 0.0 ? (float) (10.0 * std::log10 (power)) : -100.0f; }
 
 float peakDecibels (float linear) noexcept
 {
@@ -63,10 +60,7 @@ juce::AudioProcessorEditor* LectomatProcessor::createEditor()
     return editor;
 }
 
-void LectomatProcessor::timerCallback()
-{
-    pollResults (juce::Time::getMillisecondCounterHiRes() / 1000.0);
-}
+void LectomatProcessor::timerCallback() { pollResults (juce::Time::getMillisecondCounterHiRes() / 1000.0); }
 
 //==============================================================================
 bool LectomatProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -84,7 +78,8 @@ void LectomatProcessor::prepareToPlay (double sampleRate, int)
 {
 #if JucePlugin_Build_AAX
     // Only the AAX wrapper sets the AudioSuite query; every other build leaves audioSuite false.
-    audioSuite = wrapperType == wrapperType_AAX && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn != nullptr && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn (*this);
+    audioSuite = wrapperType == wrapperType_AAX && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn != nullptr
+                 && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn (*this);
 #endif
 
     analyzer.prepare (sampleRate);
@@ -159,10 +154,10 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (playing)
             offlinePlayed = true;
         else
-            run = !(offlinePlayed || same); // a host that never reports playing runs while the position moves
+            run = ! (offlinePlayed || same); // a host that never reports playing runs while the position moves
     }
 
-    if (!run)
+    if (! run)
     {
         if (takeActive)
             finishTake();
@@ -172,13 +167,14 @@ void LectomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (takeActive)
     {
-        const bool jumped = position >= 0 && expectedPosition >= 0 && std::abs (position - expectedPosition) > jumpTolerance;
+        const bool jumped = position >= 0 && expectedPosition >= 0
+                            && std::abs (position - expectedPosition) > jumpTolerance;
 
         if (jumped || offline != takeOffline)
             finishTake();
     }
 
-    if (!takeActive)
+    if (! takeActive)
         startTake (offline, hostSeconds);
 
     if (channels > 0)

@@ -18,8 +18,7 @@
     unless its comment says otherwise. The editor reads the public members directly on
     the message thread.
 */
-class LectomatProcessor : public juce::AudioProcessor,
-                          public juce::Timer
+class LectomatProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     /** One sequence slot for 18 result values. The counter is odd while the audio

@@ -11,17 +11,10 @@ namespace
 {
 constexpr int mapReadTries = 50;
 
-
 // Sequence counters wrap rather than overflow: readers only compare them for equality.
-int32_t advanced (int32_t sequence, uint32_t step) noexcept
-{
-    return (int32_t) ((uint32_t) sequence + step);
-}
+int32_t advanced (int32_t sequence, uint32_t step) noexcept { return (int32_t) ((uint32_t) sequence + step); }
 
-int64_t wallClockMillis()
-{
-    return juce::Time::currentTimeMillis();
-}
+int64_t wallClockMillis() { return juce::Time::currentTimeMillis(); }
 } // namespace
 
 //==============================================================================
@@ -107,8 +100,10 @@ bool LectomatProcessor::readMapSlot (Lectomat::History& history, int32_t& sequen
         if ((before & 1) != 0)
             continue;
 
-        history.columns = juce::jlimit (0, Lectomat::History::maxColumns, (int) mapSlot.columns.load (std::memory_order_relaxed));
-        history.eventsKept = juce::jlimit (0, Lectomat::History::maxEvents, (int) mapSlot.eventsKept.load (std::memory_order_relaxed));
+        history.columns = juce::jlimit (0, Lectomat::History::maxColumns,
+                                        (int) mapSlot.columns.load (std::memory_order_relaxed));
+        history.eventsKept = juce::jlimit (0, Lectomat::History::maxEvents,
+                                           (int) mapSlot.eventsKept.load (std::memory_order_relaxed));
         history.eventsTotal = mapSlot.eventsTotal.load (std::memory_order_relaxed);
         history.binSeconds = mapSlot.binSeconds.load (std::memory_order_relaxed);
         const auto pass = mapSlot.pass.load (std::memory_order_relaxed);
@@ -265,7 +260,7 @@ void LectomatProcessor::clearResults()
     lastExport = {};
     lastPlayback = {};
 
-    if (!liveRunning)
+    if (! liveRunning)
         live = {};
 
     const juce::ScopedLock lock (savedLock);

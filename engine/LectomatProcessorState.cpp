@@ -90,7 +90,7 @@ std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
     auto binSeconds = numberAttribute (element, "binSeconds", 0.1);
 
     // A zero, negative or non-finite column width would make every time on the map meaningless.
-    if (!(std::isfinite (binSeconds) && binSeconds > 0.0))
+    if (! (std::isfinite (binSeconds) && binSeconds > 0.0))
         binSeconds = 0.1;
 
     history->binSeconds = binSeconds;
@@ -152,7 +152,7 @@ void LectomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Our own strict reader: JUCE's XML parser can hang or read past the end on malformed text.
     const auto xml = Lectomat::readBinaryState (data, sizeInBytes);
 
-    if (xml == nullptr || !xml->hasTagName ("Lectomat"))
+    if (xml == nullptr || ! xml->hasTagName ("Lectomat"))
         return;
 
     ResultSnapshot restored;

@@ -6,10 +6,7 @@ namespace Lectomat::advice
 {
 namespace
 {
-    juce::String acxRange()
-    {
-        return "(ACX: " + formatWholeDb (-23.0f) + " to " + formatWholeDb (-18.0f) + ")";
-    }
+    juce::String acxRange() { return "(ACX: " + formatWholeDb (-23.0f) + " to " + formatWholeDb (-18.0f) + ")"; }
 
     juce::String noiseTooLoudTitle (float noise)
     {
@@ -30,7 +27,9 @@ namespace
 
     juce::StringArray loudnessFixSteps (const Context& context, const char* direction, float gain)
     {
-        return appendLines (context.loudnessSteps) ({"That sets about " + minusSign() + "19 LUFS, every peak under " + formatWholeDb (-3.0f) + ". (Or " + direction + " OUTPUT LEVEL by " + formatDbAmount (gain) + ".)"});
+        return appendLines (context.loudnessSteps) ({"That sets about " + minusSign() + "19 LUFS, every peak under "
+                                                     + formatWholeDb (-3.0f) + ". (Or " + direction
+                                                     + " OUTPUT LEVEL by " + formatDbAmount (gain) + ".)"});
     }
 
     AdviceItem roomNoiseItem (const Context& context, const GainPlan& plan)
@@ -39,10 +38,12 @@ namespace
         item.kind = AdviceKind::fix;
         item.title = plan.noiseOver ? noiseTooLoudTitle (context.noise)
                                     : juce::String ("Room noise will be too loud once the level goes up");
-        item.lines.add ("Bring the room noise down by at least " + formatDbAmount (plan.noiseCut) + " first, with noise reduction.");
+        item.lines.add ("Bring the room noise down by at least " + formatDbAmount (plan.noiseCut)
+                        + " first, with noise reduction.");
         item.lines.add ("Use only as much as it takes: too much sounds watery.");
         item.lines.add ("Next recording: fans and computers off, blankets around you, closer to the mic.");
-        item.companionSteps.add ("EXPANDER: THRESHOLD just above your room noise (" + formatSignedDb (context.noise) + "), RATIO 2:1, RANGE about 12 dB.");
+        item.companionSteps.add ("EXPANDER: THRESHOLD just above your room noise (" + formatSignedDb (context.noise)
+                                 + "), RATIO 2:1, RANGE about 12 dB.");
         item.companionSteps.add ("For steady hiss, a noise-reduction plugin is still best.");
         return item;
     }
@@ -58,7 +59,9 @@ namespace
         item.lines.add ("Raise the level by " + formatDbAmount (gain) + gainWording (context));
 
         if (plan.partialRaise)
-            item.lines.add ("That puts the average at " + formatSignedDb (L + gain) + ". Not all the way to " + formatWholeDb (-20.0f) + ": higher would lift the room noise over " + formatWholeDb (-60.0f) + ".");
+            item.lines.add ("That puts the average at " + formatSignedDb (L + gain) + ". Not all the way to "
+                            + formatWholeDb (-20.0f) + ": higher would lift the room noise over "
+                            + formatWholeDb (-60.0f) + ".");
         else
             item.lines.add ("That puts the average at " + formatSignedDb (L + gain) + ", mid-range.");
 
@@ -69,7 +72,8 @@ namespace
         else
         {
             item.companionSteps.add ("Raise OUTPUT LEVEL by " + formatDbAmount (gain) + ".");
-            item.companionSteps.add ("Not LOUDNESS's AUDIOBOOK: its " + minusSign() + "19 LUFS would lift the room noise over " + formatWholeDb (-60.0f) + ".");
+            item.companionSteps.add ("Not LOUDNESS's AUDIOBOOK: its " + minusSign()
+                                     + "19 LUFS would lift the room noise over " + formatWholeDb (-60.0f) + ".");
         }
 
         return item;
@@ -84,12 +88,12 @@ namespace
 
         AdviceItem item;
         item.kind = AdviceKind::fix;
-        item.title = levelPasses ? noiseTooLoudTitle (N)
-                                 : "Too loud: average " + formatSignedDb (L) + " " + acxRange();
+        item.title = levelPasses ? noiseTooLoudTitle (N) : "Too loud: average " + formatSignedDb (L) + " " + acxRange();
         item.lines.add ("Lower the level by " + formatDbAmount (gain) + gainWording (context));
 
         if (levelPasses)
-            item.lines.add ("The average stays in range at " + formatSignedDb (L + gain) + ", and the room noise drops to " + formatSignedDb (gain + N) + ".");
+            item.lines.add ("The average stays in range at " + formatSignedDb (L + gain)
+                            + ", and the room noise drops to " + formatSignedDb (gain + N) + ".");
         else
             item.lines.add ("That puts the average at " + formatSignedDb (L + gain) + ", mid-range.");
 
@@ -159,7 +163,7 @@ GainPlan planGain (float level, float noise, bool levelPasses)
             plan.noiseCut = std::ceil (plan.gain + N + 61.0f);
     }
 
-    plan.loudnessFix = plan.gain != 0.0f && !plan.partialRaise && !levelPasses;
+    plan.loudnessFix = plan.gain != 0.0f && ! plan.partialRaise && ! levelPasses;
     return plan;
 }
 
@@ -184,7 +188,8 @@ void addLevelNotes (Context& context, const GainPlan& plan)
     {
         AdviceItem item;
         item.kind = AdviceKind::pass;
-        item.title = "Noise floor: no change needed (" + formatSignedDb (plan.gain + context.noise) + " after the raise, still a pass)";
+        item.title = "Noise floor: no change needed (" + formatSignedDb (plan.gain + context.noise)
+                     + " after the raise, still a pass)";
         result.items.push_back (std::move (item));
     }
 
@@ -194,7 +199,9 @@ void addLevelNotes (Context& context, const GainPlan& plan)
         item.kind = AdviceKind::pass;
         item.title = result.peaks.passes ? "Level and peaks already pass" : "Level already passes";
         // The average after a cut that puts the noise exactly at -60 dB.
-        item.lines.add ("Don't turn the whole chapter down to hide the noise: the average would fall to " + formatSignedDb (context.level - (context.noise + 60.0f)) + ", under " + formatWholeDb (-23.0f) + ".");
+        item.lines.add ("Don't turn the whole chapter down to hide the noise: the average would fall to "
+                        + formatSignedDb (context.level - (context.noise + 60.0f)) + ", under " + formatWholeDb (-23.0f)
+                        + ".");
         result.items.push_back (std::move (item));
     }
 }

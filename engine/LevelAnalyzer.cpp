@@ -31,10 +31,7 @@ int32_t samplesIn (double rate, double seconds) noexcept
 }
 } // namespace
 
-LevelAnalyzer::LevelAnalyzer() noexcept
-{
-    reset();
-}
+LevelAnalyzer::LevelAnalyzer() noexcept { reset(); }
 
 void LevelAnalyzer::prepare (double newSampleRate) noexcept
 {
@@ -103,8 +100,7 @@ void LevelAnalyzer::process (float left, float right, int channelCount) noexcept
 void LevelAnalyzer::stepFrame (float left, float right, int channelCount) noexcept
 {
     const bool stereo = channelCount > 1;
-    const double power = stereo ? ((double) left * left + (double) right * right) * 0.5
-                                : (double) left * left;
+    const double power = stereo ? ((double) left * left + (double) right * right) * 0.5 : (double) left * left;
     const float magnitude = stereo ? std::max (std::abs (left), std::abs (right)) : std::abs (left);
 
     stepNoiseFloor (power);
@@ -150,7 +146,8 @@ void LevelAnalyzer::processBlock (const float* left, const float* right, int fra
         // A run ends where a sub-block, block or column closes, so the frames inside it
         // only accumulate.
         const auto columnRoom = (int) std::min<int64_t> (columnLength - columnFill, std::numeric_limits<int>::max());
-        const int n = std::max (1, std::min ({ frames - done, subBlockLength - subBlockFill, blockLength - blockFill, columnRoom }));
+        const int n = std::max (
+            1, std::min ({frames - done, subBlockLength - subBlockFill, blockLength - blockFill, columnRoom}));
 
         if (stereo)
             accumulateRun<true> (left + done, right + done, n);
@@ -269,7 +266,7 @@ void LevelAnalyzer::judgeWindow() noexcept
 
     for (int i = 0; i < 5; ++i)
     {
-        if (!ringSilent[i])
+        if (! ringSilent[i])
         {
             ++sounding;
             loudest = std::max (loudest, ringPower[i]);
@@ -392,7 +389,7 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 
     record.gapSilence = (float) ((double) gapBlocks * blockSeconds);
     record.channels = channels;
-    record.sameChannels = channels > 1 && !channelsDiffer;
+    record.sameChannels = channels > 1 && ! channelsDiffer;
     record.sampleRate = (float) sampleRate;
 
     if (record.rms > -99.0f)
@@ -439,8 +436,7 @@ void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
     };
 
     // Mostly digital silence: at least half of the blocks before the voice.
-    const auto mostlySilent = [] (int silent, int blocks)
-    { return blocks > 0 && 2 * silent >= blocks; };
+    const auto mostlySilent = [] (int silent, int blocks) { return blocks > 0 && 2 * silent >= blocks; };
 
     record.head = headCount >= edgeBlocks ? noVoiceFound : -1.0f;
 
@@ -478,7 +474,7 @@ void LevelAnalyzer::findRoomTone (MeasurementRecord& record) const noexcept
     {
         found = newer + older - 1 - k;
         silent = silentIn (tailBlocks + tailPosition - newer, newer)
-               + silentIn (tailBlocks + edgeBlocks - older + k + 1, older - 1 - k);
+                 + silentIn (tailBlocks + edgeBlocks - older + k + 1, older - 1 - k);
     }
 
     if (found >= 0)

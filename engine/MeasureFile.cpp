@@ -134,7 +134,7 @@ void raise (std::atomic<float>& value, float candidate) noexcept
 {
     auto current = value.load (std::memory_order_relaxed);
 
-    while (candidate > current && !value.compare_exchange_weak (current, candidate, std::memory_order_relaxed))
+    while (candidate > current && ! value.compare_exchange_weak (current, candidate, std::memory_order_relaxed))
     {
     }
 }
@@ -164,7 +164,7 @@ Range chooseRange (juce::int64 frames, double rate, double partStart, double par
 {
     Range range {0, frames, false};
 
-    if (!(partEnd > partStart && partStart >= 0.0))
+    if (! (partEnd > partStart && partStart >= 0.0))
         return range;
 
     range.part = true;
@@ -237,7 +237,8 @@ public:
             {
                 // The other buffer's jobs ended with the previous block.
                 for (int c = 0; c < 2; ++c)
-                    buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames, warmUpFrames);
+                    buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames,
+                                            warmUpFrames);
 
                 offsets[next] = warmUpFrames;
                 const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
@@ -246,7 +247,7 @@ public:
 
             waitForJobs();
 
-            if (!progress ((float) ((double) (done + n) / (double) total)))
+            if (! progress ((float) ((double) (done + n) / (double) total)))
                 return false;
         }
 
@@ -284,15 +285,22 @@ private:
         const auto* left = buffers[index].getReadPointer (0);
         const auto* right = buffers[index].getReadPointer (1);
 
-        pool.addJob ([this, left, right, offset, n]
-                     { analyse (left + offset, right + offset, n); });
+        pool.addJob ([this, left, right, offset, n] { analyse (left + offset, right + offset, n); });
 
         for (int k = 0; k < slices; ++k)
         {
-            const TruePeakSliceJob job {k, offset + k * length, offset + juce::jmin ((k + 1) * length, n),
-                                        warmUpFrames, left, right, channels, maxima.data(), &running, &signal, &known};
-            pool.addJob ([job]
-                         { job(); });
+            const TruePeakSliceJob job {k,
+                                        offset + k * length,
+                                        offset + juce::jmin ((k + 1) * length, n),
+                                        warmUpFrames,
+                                        left,
+                                        right,
+                                        channels,
+                                        maxima.data(),
+                                        &running,
+                                        &signal,
+                                        &known};
+            pool.addJob ([job] { job(); });
         }
     }
 
@@ -309,8 +317,7 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock (signal.mutex);
-            signal.condition.wait (lock, [this]
-                                   { return signal.done; });
+            signal.condition.wait (lock, [this] { return signal.done; });
             signal.done = false;
         }
 
@@ -359,8 +366,8 @@ void TruePeakSliceJob::operator()() const
     // Loudest stretches first: they raise the known maximum soonest, so that the quieter
     // ones need no filtering at all.
     auto stretches = stretchesOf (left, right, channels, first, end, warmUp);
-    std::sort (stretches.begin(), stretches.end(), [] (const Stretch& a, const Stretch& b)
-               { return a.loudest > b.loudest; });
+    std::sort (stretches.begin(), stretches.end(),
+               [] (const Stretch& a, const Stretch& b) { return a.loudest > b.loudest; });
 
     std::optional<TruePeakOversampler> oversampler;
     float m = 0.0f;
@@ -371,14 +378,15 @@ void TruePeakSliceJob::operator()() const
         if (filterGainBound() * stretch.loudest <= (double) known->load (std::memory_order_relaxed))
             break;
 
-        if (!oversampler)
+        if (! oversampler)
             oversampler.emplace();
 
         // The block step gives exactly what stepping frame by frame gives, only faster.
         const int warmUpStart = juce::jmax (0, stretch.first - warmUp);
         oversampler->reset();
         oversampler->stepBlock (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels);
-        m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first, stretch.end - stretch.first, channels));
+        m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first,
+                                                   stretch.end - stretch.first, channels));
         raise (*known, m);
     }
 
@@ -386,10 +394,7 @@ void TruePeakSliceJob::operator()() const
     jobFinished (running, signal);
 }
 
-int defaultPeakThreads()
-{
-    return juce::jmax (1, juce::jmin (8, juce::SystemStats::getNumCpus() / 2));
-}
+int defaultPeakThreads() { return juce::jmax (1, juce::jmin (8, juce::SystemStats::getNumCpus() / 2)); }
 
 void measureFile (FileResult& result, const juce::File& file, const std::function<bool (float)>& progress,
                   double partStart, double partEnd)
@@ -417,7 +422,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 
     const auto reader = openReader (file, mp3.fallbackAllowed);
 
-    if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {
         result = failed (header, unreadable, false);
         return;
@@ -453,7 +458,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
         header.partEnd = (float) ((double) range.end / rate);
     }
 
-    if (!measurer.run (range.first, range.end, progress))
+    if (! measurer.run (range.first, range.end, progress))
     {
         result = FileResult();
         return;

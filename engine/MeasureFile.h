@@ -18,21 +18,14 @@
     thread; the true peak (in slices) and the other measurements run on a private
     "Lectomat peaks" thread pool while the next block is read. [any thread]
 */
-void measureFile (FileResult& result,
-                  const juce::File& file,
-                  const std::function<bool (float)>& progress,
-                  double partStart,
-                  double partEnd);
+void measureFile (FileResult& result, const juce::File& file, const std::function<bool (float)>& progress,
+                  double partStart, double partEnd);
 
 /** The same with a given number of peak threads (at least 1); the figures never depend on it.
     For tests and the measuring tool. [any thread]
 */
-void measureFile (FileResult& result,
-                  const juce::File& file,
-                  const std::function<bool (float)>& progress,
-                  double partStart,
-                  double partEnd,
-                  int peakThreads);
+void measureFile (FileResult& result, const juce::File& file, const std::function<bool (float)>& progress,
+                  double partStart, double partEnd, int peakThreads);
 
 /** The peak pool's size: max (1, min (8, logical processors div 2)). [any thread] */
 int defaultPeakThreads();

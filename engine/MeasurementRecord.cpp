@@ -4,50 +4,63 @@
 #include <cstring>
 
 const std::array<const char*, 18> resultValueNames {
-    "kind", "finished", "pass", "seconds", "rms", "peak", "truePeak", "noise", "head", "tail",
-    "headSilent", "tailSilent", "gapSilence", "noiseGated", "channels", "sameChannels",
-    "sampleRate", "startSeconds"
-};
+    "kind",       "finished",   "pass",     "seconds",      "rms",        "peak",
+    "truePeak",   "noise",      "head",     "tail",         "headSilent", "tailSilent",
+    "gapSilence", "noiseGated", "channels", "sameChannels", "sampleRate", "startSeconds"};
 
 namespace
 {
-    float flag (bool value) noexcept { return value ? 1.0f : 0.0f; }
+float flag (bool value) noexcept { return value ? 1.0f : 0.0f; }
 
-    bool isSet (float value) noexcept { return value > 0.5f; }
+bool isSet (float value) noexcept { return value > 0.5f; }
 
-    int32_t truncated (float value) noexcept
-    {
-        if (! (std::abs (value) < 2.0e9f)) // also catches NaN
-            return 0;
+int32_t truncated (float value) noexcept
+{
+    if (! (std::abs (value) < 2.0e9f)) // also catches NaN
+        return 0;
 
-        return (int32_t) value;
-    }
-
-    template <size_t maximum>
-    int decodeInto (const juce::String& text, float (&destination)[maximum])
-    {
-        juce::MemoryOutputStream decoded;
-
-        if (! juce::Base64::convertFromBase64 (decoded, text))
-            return 0;
-
-        const auto count = (int) std::min (decoded.getDataSize() / sizeof (float), maximum);
-
-        // The stored form is little-endian float32, which is also this platform's order.
-        static_assert (juce::ByteOrder::isBigEndian() == false);
-        if (count > 0)   // an empty stream may have no buffer at all
-            std::memcpy (destination, decoded.getData(), (size_t) count * sizeof (float));
-
-        return count;
-    }
+    return (int32_t) value;
 }
+
+template <size_t maximum>
+int decodeInto (const juce::String& text, float (&destination)[maximum])
+{
+    juce::MemoryOutputStream decoded;
+
+    if (! juce::Base64::convertFromBase64 (decoded, text))
+        return 0;
+
+    const auto count = (int) std::min (decoded.getDataSize() / sizeof (float), maximum);
+
+    // The stored form is little-endian float32, which is also this platform's order.
+    static_assert (juce::ByteOrder::isBigEndian() == false);
+    if (count > 0) // an empty stream may have no buffer at all
+        std::memcpy (destination, decoded.getData(), (size_t) count * sizeof (float));
+
+    return count;
+}
+} // namespace
 
 ResultValues toValues (const MeasurementRecord& r) noexcept
 {
-    return { (float) r.kind, flag (r.finished), (float) r.pass, r.seconds, r.rms, r.peak,
-             r.truePeak, r.noise, r.head, r.tail, flag (r.headSilent), flag (r.tailSilent),
-             r.gapSilence, flag (r.noiseGated), (float) r.channels, flag (r.sameChannels),
-             r.sampleRate, r.startSeconds };
+    return {(float) r.kind,
+            flag (r.finished),
+            (float) r.pass,
+            r.seconds,
+            r.rms,
+            r.peak,
+            r.truePeak,
+            r.noise,
+            r.head,
+            r.tail,
+            flag (r.headSilent),
+            flag (r.tailSilent),
+            r.gapSilence,
+            flag (r.noiseGated),
+            (float) r.channels,
+            flag (r.sameChannels),
+            r.sampleRate,
+            r.startSeconds};
 }
 
 MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noexcept
@@ -77,11 +90,8 @@ MeasurementRecord recordFromValues (const ResultValues& v, bool audioSuite) noex
 
 namespace Lectomat
 {
-    std::shared_ptr<History> makeHistory()
-    {
-        return std::make_shared<History>();
-    }
-}
+std::shared_ptr<History> makeHistory() { return std::make_shared<History>(); }
+} // namespace Lectomat
 
 int decodeFloatArray (const juce::String& text, float (&destination)[Lectomat::History::maxColumns])
 {

@@ -11,9 +11,9 @@
 */
 struct MeasurementRecord
 {
-    int32_t kind = 0;          // 0 nothing, 1 playback, 2 export or file
+    int32_t kind = 0; // 0 nothing, 1 playback, 2 export or file
     bool finished = false;
-    int32_t pass = 0;          // take number, pairs a result with its level map
+    int32_t pass = 0; // take number, pairs a result with its level map
     float seconds = 0.0f;
     float rms = -100.0f;
     float peak = -100.0f;
@@ -50,27 +50,27 @@ MeasurementRecord recordFromValues (const ResultValues& values, bool audioSuite)
 
 namespace Lectomat
 {
-    /** The level map of a take or file and its peak events over -3 dBFS.
-        Filled by one owner, then shared read-only.
-    */
-    struct History
-    {
-        static constexpr int maxColumns = 1024;
-        static constexpr int maxEvents = 64;
+/** The level map of a take or file and its peak events over -3 dBFS.
+    Filled by one owner, then shared read-only.
+*/
+struct History
+{
+    static constexpr int maxColumns = 1024;
+    static constexpr int maxEvents = 64;
 
-        float power[maxColumns] {};
-        float peak[maxColumns] {};
-        int32_t columns = 0;
-        double binSeconds = 0.1;
-        float eventSeconds[maxEvents] {};
-        float eventPeak[maxEvents] {};
-        int32_t eventsKept = 0;
-        int32_t eventsTotal = 0;
-    };
+    float power[maxColumns] {};
+    float peak[maxColumns] {};
+    int32_t columns = 0;
+    double binSeconds = 0.1;
+    float eventSeconds[maxEvents] {};
+    float eventPeak[maxEvents] {};
+    int32_t eventsKept = 0;
+    int32_t eventsTotal = 0;
+};
 
-    /** A new zeroed history in one allocation with its reference count. [any thread] */
-    std::shared_ptr<History> makeHistory();
-}
+/** A new zeroed history in one allocation with its reference count. [any thread] */
+std::shared_ptr<History> makeHistory();
+} // namespace Lectomat
 
 /** A record with its commit time and its level map: what the processor keeps and the
     editor shows.
@@ -78,7 +78,7 @@ namespace Lectomat
 struct ResultSnapshot
 {
     MeasurementRecord record;
-    int64_t finishedAt = 0;    // milliseconds since 1970, 0 = none
+    int64_t finishedAt = 0; // milliseconds since 1970, 0 = none
     std::shared_ptr<const Lectomat::History> history;
 };
 

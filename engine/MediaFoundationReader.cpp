@@ -98,13 +98,15 @@ bool Reader::readSamples (int* const* destChannels, int numDestChannels, int sta
 
         if (offset >= 0 && offset < decoded.getNumSamples())
         {
-            const int k = (int) juce::jmin ((juce::int64) decoded.getNumSamples() - offset, (juce::int64) (numSamples - done));
+            const int k = (int) juce::jmin ((juce::int64) decoded.getNumSamples() - offset,
+                                            (juce::int64) (numSamples - done));
             const int lastChannel = decoded.getNumChannels() - 1;
 
             for (int i = 0; i < numDestChannels; ++i)
                 if (destChannels[i] != nullptr)
-                    juce::FloatVectorOperations::copy (reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done,
-                                                       decoded.getReadPointer (juce::jmin (i, lastChannel), (int) offset), k);
+                    juce::FloatVectorOperations::copy (
+                        reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done,
+                        decoded.getReadPointer (juce::jmin (i, lastChannel), (int) offset), k);
 
             done += k;
             continue;
@@ -117,20 +119,21 @@ bool Reader::readSamples (int* const* destChannels, int numDestChannels, int sta
 
             for (int i = 0; i < numDestChannels; ++i)
                 if (destChannels[i] != nullptr)
-                    juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done, gap);
+                    juce::FloatVectorOperations::clear (
+                        reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done, gap);
 
             done += gap;
             continue;
         }
 
-        if (endOfStream || !decodeNextBlock())
+        if (endOfStream || ! decodeNextBlock())
             break;
     }
 
     for (int i = 0; i < numDestChannels; ++i)
         if (destChannels[i] != nullptr && done < numSamples)
-            juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done,
-                                                numSamples - done);
+            juce::FloatVectorOperations::clear (
+                reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done, numSamples - done);
 
     return true;
 }

@@ -28,7 +28,8 @@ FrameHeader readHeader (const uint8_t* d) noexcept
     const int bitRateIndex = b2 >> 4;
     const int rateIndex = (b2 >> 2) & 3;
 
-    if (d[0] != 0xff || (b1 & 0xe0) != 0xe0 || version == 0x08 || (b1 & 0x06) != 0x02 || b2 < 0x10 || bitRateIndex == 15 || rateIndex == 3)
+    if (d[0] != 0xff || (b1 & 0xe0) != 0xe0 || version == 0x08 || (b1 & 0x06) != 0x02 || b2 < 0x10 || bitRateIndex == 15
+        || rateIndex == 3)
         return h;
 
     h.valid = true;
@@ -49,10 +50,11 @@ bool bytesAre (const uint8_t* data, size_t length, size_t p, const char* text) n
 
 size_t audioStart (const uint8_t* data, size_t length) noexcept
 {
-    if (length < 10 || !bytesAre (data, length, 0, "ID3"))
+    if (length < 10 || ! bytesAre (data, length, 0, "ID3"))
         return 0;
 
-    const size_t tagSize = ((size_t) (data[6] & 0x7f) << 21) | ((size_t) (data[7] & 0x7f) << 14) | ((size_t) (data[8] & 0x7f) << 7) | (size_t) (data[9] & 0x7f);
+    const size_t tagSize = ((size_t) (data[6] & 0x7f) << 21) | ((size_t) (data[7] & 0x7f) << 14)
+                           | ((size_t) (data[8] & 0x7f) << 7) | (size_t) (data[9] & 0x7f);
     return tagSize + ((data[5] & 0x10) != 0 ? 20 : 10);
 }
 
@@ -61,7 +63,8 @@ bool isTagFrame (const uint8_t* data, size_t length, size_t p, const FrameHeader
 {
     const size_t sideInfo = h.mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
 
-    if (p + sideInfo + 8 <= length && (bytesAre (data, length, p + 4 + sideInfo, "Xing") || bytesAre (data, length, p + 4 + sideInfo, "Info")))
+    if (p + sideInfo + 8 <= length
+        && (bytesAre (data, length, p + 4 + sideInfo, "Xing") || bytesAre (data, length, p + 4 + sideInfo, "Info")))
         return true;
 
     return p + 40 <= length && bytesAre (data, length, p + 36, "VBRI");
@@ -93,7 +96,7 @@ Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
             taken = next + 4 > length || readHeader (data + next).valid || bytesAre (data, length, next, "TAG");
         }
 
-        if (!taken)
+        if (! taken)
         {
             if (scan.frames > 0 && bytesAre (data, length, p, "TAG"))
                 break;

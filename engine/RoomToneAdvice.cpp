@@ -27,11 +27,12 @@ namespace
             item.title = "Too much room tone at " + where + ": " + formatSeconds (e) + " (ACX: 5 s at most)";
 
             if (e >= noVoiceFound)
-                item.lines.add ("Trim " + where + ": there's no voice in " + (atStart ? "the first" : "the last") + " 30 s.");
+                item.lines.add ("Trim " + where + ": there's no voice in " + (atStart ? "the first" : "the last")
+                                + " 30 s.");
             else
                 item.lines.add ("Trim " + formatSeconds (e - 3.0f) + " from " + where + "."); // leaves 3 s
 
-            if (!atStart)
+            if (! atStart)
                 item.lines.add ("A bounce tail counts too.");
 
             context.result.items.push_back (std::move (item));
@@ -53,12 +54,13 @@ namespace
         juce::StringArray problems;
 
         if (file.minKbps >= 1 && file.minKbps <= 191)
-            problems.add ((file.cbr ? juce::String() : juce::String ("as low as ")) + juce::String (file.minKbps) + " kbps");
+            problems.add ((file.cbr ? juce::String() : juce::String ("as low as ")) + juce::String (file.minKbps)
+                          + " kbps");
 
-        if (file.minKbps > 0 && !file.cbr)
+        if (file.minKbps > 0 && ! file.cbr)
             problems.add ("variable bit rate (VBR)");
 
-        if (!rateOk)
+        if (! rateOk)
             problems.add (formatKhz (file.sampleRate));
 
         context.result.mp3Settings = {true, problems.isEmpty()};
@@ -77,8 +79,10 @@ namespace
     {
         AdviceItem item;
         item.kind = AdviceKind::pass;
-        item.title = "For ACX, upload MP3s: this is a " + typeName (file.type) + (rateOk ? juce::String() : " at " + formatKhz (file.sampleRate));
-        item.lines.add ("Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks.");
+        item.title = "For ACX, upload MP3s: this is a " + typeName (file.type)
+                     + (rateOk ? juce::String() : " at " + formatKhz (file.sampleRate));
+        item.lines.add (
+            "Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks.");
         context.result.items.push_back (std::move (item));
     }
 } // namespace
@@ -105,7 +109,8 @@ void addRoomToneAndLengthItems (Context& context)
 
     AdviceItem item;
     item.kind = AdviceKind::fix;
-    item.title = "Too long: " + juce::String (juce::roundToInt (measurement.seconds / 60.0f)) + " minutes (ACX: 120 at most)";
+    item.title = "Too long: " + juce::String (juce::roundToInt (measurement.seconds / 60.0f))
+                 + " minutes (ACX: 120 at most)";
     item.lines.add ("Split this chapter into two files.");
     result.items.push_back (std::move (item));
 }
@@ -115,14 +120,15 @@ void addDeadSilenceItem (Context& context)
     const auto& measurement = context.measurement;
     const auto gaps = measurement.gapSilence >= 0.5f;
 
-    if (!gaps && !measurement.noiseGated)
+    if (! gaps && ! measurement.noiseGated)
         return;
 
     context.result.soundsEdited = true;
 
     AdviceItem item;
     item.kind = AdviceKind::caution;
-    item.title = gaps ? "Dead silence between words: " + formatOneDecimal (roundTenth (measurement.gapSilence)) + " s of the gaps"
+    item.title = gaps ? "Dead silence between words: " + formatOneDecimal (roundTenth (measurement.gapSilence))
+                            + " s of the gaps"
                       : juce::String ("Dead silence between words: every pause");
     item.lines.add ("It sounds like an edit: ACX wants room tone throughout.");
 
@@ -130,7 +136,8 @@ void addDeadSilenceItem (Context& context)
         item.lines.add ("It passes, but hides how quiet your room really is.");
 
     item.lines.add ("On your gate, set the range, not its threshold, to about " + formatWholeDb (-12.0f) + ".");
-    item.lines.add ("In Logic's Noise Gate that's the Reduction slider (it starts at " + formatWholeDb (-100.0f) + ").");
+    item.lines.add ("In Logic's Noise Gate that's the Reduction slider (it starts at " + formatWholeDb (-100.0f)
+                    + ").");
     item.companionSteps.add ("EXPANDER: turn RANGE down from FULL to about 12 dB.");
     context.result.items.push_back (std::move (item));
 }

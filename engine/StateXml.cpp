@@ -14,7 +14,11 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* text, size_t length) : p (text), end (text + length) {}
+        Reader (const char* text, size_t length)
+            : p (text)
+            , end (text + length)
+        {
+        }
 
         std::unique_ptr<juce::XmlElement> document()
         {
@@ -84,9 +88,12 @@ namespace
         */
         int skipMarkup (bool betweenElements) noexcept
         {
-            static const struct { const char* open; const char* close; bool contentOnly; } kinds[] {
-                { "<!--", "-->", false }, { "<![CDATA[", "]]>", true }, { "<?", "?>", false }
-            };
+            static const struct
+            {
+                const char* open;
+                const char* close;
+                bool contentOnly;
+            } kinds[] {{"<!--", "-->", false}, {"<![CDATA[", "]]>", true}, {"<?", "?>", false}};
 
             for (const auto& kind : kinds)
             {
@@ -137,9 +144,11 @@ namespace
         /** An entity after its '&'; false for one XML does not define. */
         bool entity (juce::MemoryOutputStream& out)
         {
-            static const struct { const char* text; char value; } named[] {
-                { "lt;", '<' }, { "gt;", '>' }, { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }
-            };
+            static const struct
+            {
+                const char* text;
+                char value;
+            } named[] {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
 
             for (const auto& e : named)
             {
@@ -163,10 +172,10 @@ namespace
             while (! atEnd() && *p != ';')
             {
                 const char c = *p++;
-                const int digit = (c >= '0' && c <= '9') ? c - '0'
-                                : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                : -1;
+                const int digit = (c >= '0' && c <= '9')          ? c - '0'
+                                  : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                  : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                                  : -1;
 
                 if (digit < 0 || ++digits > 8)
                     return false;
@@ -315,7 +324,7 @@ namespace
             }
         }
     };
-}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
 {
@@ -325,7 +334,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (nul - text);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) juce::jmin<size_t> (length, (size_t) std::numeric_limits<int>::max())))
+    if (! juce::CharPointer_UTF8::isValidString (
+            text, (int) juce::jmin<size_t> (length, (size_t) std::numeric_limits<int>::max())))
         return {};
 
     return Reader (text, length).document();
@@ -333,8 +343,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
 
 std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8
-        || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return {};
 
     const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

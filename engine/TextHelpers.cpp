@@ -6,15 +6,9 @@
 namespace
 {
 // Rounds to 0.1 in single precision, halves away from zero, as every judged figure is.
-float roundToTenth (float x)
-{
-    return std::roundf (x * 10.0f) / 10.0f;
-}
+float roundToTenth (float x) { return std::roundf (x * 10.0f) / 10.0f; }
 
-juce::String digitsOf (int64_t n)
-{
-    return juce::String (n);
-}
+juce::String digitsOf (int64_t n) { return juce::String (n); }
 } // namespace
 
 juce::String formatOneDecimal (float x)
@@ -23,7 +17,7 @@ juce::String formatOneDecimal (float x)
     // half-way digit is rounded away from zero. A float times 10 is exact in a double.
     const auto magnitude = std::abs ((double) x);
 
-    if (!std::isfinite (magnitude) || magnitude >= 1.0e15)
+    if (! std::isfinite (magnitude) || magnitude >= 1.0e15)
         return juce::String (x, 1);
 
     const auto tenths = (int64_t) std::floor (magnitude * 10.0 + 0.5);
@@ -44,15 +38,9 @@ juce::String formatWholeDb (float db)
     return prefix + juce::String (juce::roundToInt (std::abs (db))) + " dB";
 }
 
-juce::String formatDbAmount (float db)
-{
-    return formatOneDecimal (std::abs (roundToTenth (db))) + " dB";
-}
+juce::String formatDbAmount (float db) { return formatOneDecimal (std::abs (roundToTenth (db))) + " dB"; }
 
-juce::String formatSeconds (float seconds)
-{
-    return formatOneDecimal (roundToTenth (seconds)) + " s";
-}
+juce::String formatSeconds (float seconds) { return formatOneDecimal (roundToTenth (seconds)) + " s"; }
 
 juce::String formatTime (float seconds)
 {
@@ -72,8 +60,8 @@ juce::String formatTime (float seconds)
 
 juce::String numberWord (int n)
 {
-    static const char* const words[] = {"No", "One", "Two", "Three", "Four", "Five",
-                                        "Six", "Seven", "Eight", "Nine", "Ten"};
+    static const char* const words[] = {"No",  "One",   "Two",   "Three", "Four", "Five",
+                                        "Six", "Seven", "Eight", "Nine",  "Ten"};
 
     if ((unsigned int) n <= 10u)
         return words[n];
@@ -91,10 +79,7 @@ juce::String formatKhz (float hz)
     return formatOneDecimal (k) + " kHz";
 }
 
-juce::String minusSign()
-{
-    return juce::String::charToString ((juce::juce_wchar) 0x2212);
-}
+juce::String minusSign() { return juce::String::charToString ((juce::juce_wchar) 0x2212); }
 
 juce::StringArray AppendLines::operator() (juce::StringArray extra) const
 {
@@ -103,10 +88,7 @@ juce::StringArray AppendLines::operator() (juce::StringArray extra) const
     return lines;
 }
 
-AppendLines appendLines (const juce::StringArray& head)
-{
-    return {head};
-}
+AppendLines appendLines (const juce::StringArray& head) { return {head}; }
 
 juce::StringArray twoLines (const char* utf8Text, juce::String second)
 {

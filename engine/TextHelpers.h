@@ -60,7 +60,4 @@ AppendLines appendLines (const juce::StringArray& head);
 juce::StringArray twoLines (const char* utf8Text, juce::String second);
 
 /** A String from UTF-8 text, for the literal pieces of user texts. [any thread] */
-inline juce::String fromUtf8 (const char* utf8Text)
-{
-    return juce::String (juce::CharPointer_UTF8 (utf8Text));
-}
+inline juce::String fromUtf8 (const char* utf8Text) { return juce::String (juce::CharPointer_UTF8 (utf8Text)); }

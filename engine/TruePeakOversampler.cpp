@@ -36,8 +36,7 @@ __attribute__ ((always_inline)) inline void keepLarger (Vector& best, const Vect
     their sums, each a chain of dependent adds, overlap in the pipeline.
 */
 template <typename Vector, int runs>
-__attribute__ ((always_inline)) inline float filterPeak (const float* coefficients,
-                                                         const float* const* newest) noexcept
+__attribute__ ((always_inline)) inline float filterPeak (const float* coefficients, const float* const* newest) noexcept
 {
     constexpr int phases = TruePeakOversampler::phases;
     constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
@@ -91,7 +90,8 @@ __attribute__ ((always_inline)) inline float filterPeak (const float* coefficien
     tap order, as filterPeak does. Returns the largest |y| over the lanes and phases.
 */
 template <typename Vector>
-__attribute__ ((always_inline)) inline float framesPeak (const float* splats, const float* line, int firstFrame) noexcept
+__attribute__ ((always_inline)) inline float framesPeak (const float* splats, const float* line,
+                                                         int firstFrame) noexcept
 {
     constexpr int phases = TruePeakOversampler::phases;
     constexpr int width = 8; // floats per splat
@@ -132,7 +132,8 @@ __attribute__ ((always_inline)) inline float framesPeak (const float* splats, co
 }
 
 template <typename Vector>
-__attribute__ ((always_inline)) inline float chunkPeak (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+__attribute__ ((always_inline)) inline float chunkPeak (const float* splats, const float* const* lines, int frames,
+                                                        bool stereo) noexcept
 {
     constexpr int lanes = (int) (sizeof (Vector) / sizeof (float));
     float result = 0.0f;
@@ -157,8 +158,7 @@ float larger (float a, float b) noexcept { return a > b ? a : b; }
 
 float peakBaseline (const float* coefficients, const float* const* newest, bool stereo) noexcept
 {
-    return stereo ? filterPeak<Quad, 2> (coefficients, newest)
-                  : filterPeak<Quad, 1> (coefficients, newest);
+    return stereo ? filterPeak<Quad, 2> (coefficients, newest) : filterPeak<Quad, 1> (coefficients, newest);
 }
 
 float chunkBaseline (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
@@ -175,29 +175,31 @@ float chunkBaseline (const float* splats, const float* const* lines, int frames,
     Either way fewer calls fit in the processor's reordering window, and consecutive
     calls can only overlap there: each call's sums are chains of 48 dependent adds.
 */
-__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& sum, const float* coefficients, const float* sample) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& sum, const float* coefficients,
+                                                                     const float* sample) noexcept
 {
     Octet product;
-    asm ("vbroadcastss %[x], %[p]\n\t"
-         "vmulps %[c], %[p], %[p]\n\t"
-         "vaddps %[p], %[s], %[s]"
-         : [s] "+x"(sum), [p] "=&x"(product)
-         : [x] "m"(*sample), [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
+    asm("vbroadcastss %[x], %[p]\n\t"
+        "vmulps %[c], %[p], %[p]\n\t"
+        "vaddps %[p], %[s], %[s]"
+        : [s] "+x"(sum), [p] "=&x"(product)
+        : [x] "m"(*sample), [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
 }
 
-__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& left, Octet& right, const float* coefficients,
-                                                                    const float* leftSample, const float* rightSample) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void addTap (Octet& left, Octet& right,
+                                                                     const float* coefficients, const float* leftSample,
+                                                                     const float* rightSample) noexcept
 {
     Octet p, q;
-    asm ("vbroadcastss %[xl], %[p]\n\t"
-         "vbroadcastss %[xr], %[q]\n\t"
-         "vmulps %[c], %[p], %[p]\n\t"
-         "vmulps %[c], %[q], %[q]\n\t"
-         "vaddps %[p], %[l], %[l]\n\t"
-         "vaddps %[q], %[r], %[r]"
-         : [l] "+x"(left), [r] "+x"(right), [p] "=&x"(p), [q] "=&x"(q)
-         : [xl] "m"(*leftSample), [xr] "m"(*rightSample),
-           [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
+    asm("vbroadcastss %[xl], %[p]\n\t"
+        "vbroadcastss %[xr], %[q]\n\t"
+        "vmulps %[c], %[p], %[p]\n\t"
+        "vmulps %[c], %[q], %[q]\n\t"
+        "vaddps %[p], %[l], %[l]\n\t"
+        "vaddps %[q], %[r], %[r]"
+        : [l] "+x"(left), [r] "+x"(right), [p] "=&x"(p), [q] "=&x"(q)
+        : [xl] "m"(*leftSample), [xr] "m"(*rightSample),
+          [c] "m"(*(const float (*)[TruePeakOversampler::phases]) coefficients));
 }
 
 // The largest magnitude of the lanes; a NaN lane never wins, as in keepLarger.
@@ -214,7 +216,8 @@ __attribute__ ((target ("avx2"), always_inline)) inline float largestLane (__m25
     return _mm_cvtss_f32 (_mm_max_ss (q, _mm_shuffle_ps (q, q, 1)));
 }
 
-__attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const* newest, bool stereo) noexcept
+__attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, const float* const* newest,
+                                                  bool stereo) noexcept
 {
     constexpr int phases = TruePeakOversampler::phases;
     Octet tap;
@@ -244,7 +247,8 @@ __attribute__ ((target ("avx2"))) float peakAvx2 (const float* coefficients, con
     return largestLane (magnitudeMax (best, sumLeft));
 }
 
-__attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const float* const* lines, int frames, bool stereo) noexcept
+__attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const float* const* lines, int frames,
+                                                   bool stereo) noexcept
 {
     return chunkPeak<Octet> (splats, lines, frames, stereo);
 }
@@ -268,7 +272,9 @@ void TruePeakOversampler::designFilter() noexcept
     {
         const double x = (i - 191.5) * 0.125;
         const double sinc = std::abs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
-        const double window = 0.35875 - 0.48829 * std::cos (2.0 * pi * i / denominator) + 0.14128 * std::cos (4.0 * pi * i / denominator) - 0.01168 * std::cos (6.0 * pi * i / denominator);
+        const double window = 0.35875 - 0.48829 * std::cos (2.0 * pi * i / denominator)
+                              + 0.14128 * std::cos (4.0 * pi * i / denominator)
+                              - 0.01168 * std::cos (6.0 * pi * i / denominator);
         coefficients[i / phases][i % phases] = (float) (window * sinc);
     }
 
@@ -314,8 +320,7 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
     const float* c = &coefficients[0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest, stereo)
-                                                    : peakBaseline (c, newest, stereo);
+    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest, stereo) : peakBaseline (c, newest, stereo);
 #else
     const float result = peakBaseline (c, newest, stereo);
 #endif

@@ -8,16 +8,16 @@
 
 namespace
 {
-    // Made once and kept to the end: JUCE's shutdown must not run from static destructors
-    // in an order it does not expect.
-    LectomatProcessor& processor()
-    {
-        static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-        static auto* instance = new LectomatProcessor();
-        juce::ignoreUnused (juce);
-        return *instance;
-    }
+// Made once and kept to the end: JUCE's shutdown must not run from static destructors
+// in an order it does not expect.
+LectomatProcessor& processor()
+{
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new LectomatProcessor();
+    juce::ignoreUnused (juce);
+    return *instance;
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 

@@ -9,22 +9,22 @@
 
 namespace
 {
-    juce::File scratchFile()
-    {
-        static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getChildFile ("lectomat-fuzz-" + juce::String ((int) getpid())
-                                                          + LECTOMAT_FUZZ_EXTENSION);
-        return file;
-    }
-
-    bool finiteRecord (const MeasurementRecord& r)
-    {
-        for (auto v : toValues (r))
-            if (! std::isfinite (v))
-                return false;
-        return true;
-    }
+juce::File scratchFile()
+{
+    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("lectomat-fuzz-" + juce::String ((int) getpid())
+                                                      + LECTOMAT_FUZZ_EXTENSION);
+    return file;
 }
+
+bool finiteRecord (const MeasurementRecord& r)
+{
+    for (auto v : toValues (r))
+        if (! std::isfinite (v))
+            return false;
+    return true;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     FileResult result;
-    measureFile (result, file, [] (float) { return true; }, 0.0, -1.0);
+    measureFile (
+        result, file, [] (float) { return true; }, 0.0, -1.0);
 
     if (result.error.isEmpty() && ! finiteRecord (result.record))
         __builtin_trap();

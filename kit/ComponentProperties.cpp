@@ -12,10 +12,7 @@ namespace
     }
 } // namespace
 
-bool hasProperty (const juce::Component& component, const char* key)
-{
-    return find (component, key) != nullptr;
-}
+bool hasProperty (const juce::Component& component, const char* key) { return find (component, key) != nullptr; }
 
 bool getBoolProperty (const juce::Component& component, const char* key)
 {
@@ -66,8 +63,5 @@ juce::Colour heatColour (float x)
     return juce::Colour (kitAccent).interpolatedWith (juce::Colour (heatHigh), 2.0f * (x - 0.5f));
 }
 
-juce::Font kitLabelFont (float height)
-{
-    return uiFont (height, SemiBold).withExtraKerningFactor (0.12f);
-}
+juce::Font kitLabelFont (float height) { return uiFont (height, SemiBold).withExtraKerningFactor (0.12f); }
 } // namespace tal

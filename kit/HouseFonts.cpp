@@ -55,19 +55,22 @@ namespace
 
     juce::Typeface::Ptr plexRegular()
     {
-        static const auto face = load (KitResources::IBMPlexSansCondensedRegular_ttf, KitResources::IBMPlexSansCondensedRegular_ttfSize);
+        static const auto face = load (KitResources::IBMPlexSansCondensedRegular_ttf,
+                                       KitResources::IBMPlexSansCondensedRegular_ttfSize);
         return face;
     }
 
     juce::Typeface::Ptr plexMedium()
     {
-        static const auto face = load (KitResources::IBMPlexSansCondensedMedium_ttf, KitResources::IBMPlexSansCondensedMedium_ttfSize);
+        static const auto face = load (KitResources::IBMPlexSansCondensedMedium_ttf,
+                                       KitResources::IBMPlexSansCondensedMedium_ttfSize);
         return face;
     }
 
     juce::Typeface::Ptr plexSemiBold()
     {
-        static const auto face = load (KitResources::IBMPlexSansCondensedSemiBold_ttf, KitResources::IBMPlexSansCondensedSemiBold_ttfSize);
+        static const auto face = load (KitResources::IBMPlexSansCondensedSemiBold_ttf,
+                                       KitResources::IBMPlexSansCondensedSemiBold_ttfSize);
         return face;
     }
 
@@ -83,10 +86,7 @@ namespace
         return face;
     }
 
-    juce::String text (const char* data, int size)
-    {
-        return juce::String::fromUTF8 (data, size);
-    }
+    juce::String text (const char* data, int size) { return juce::String::fromUTF8 (data, size); }
 } // namespace
 
 juce::Typeface::Ptr embeddedTypeface (int weight)
@@ -104,25 +104,15 @@ juce::Typeface::Ptr embeddedTypeface (int weight)
     }
 }
 
-juce::Font uiFont (float height, int weight)
-{
-    return compat::fontFromTypeface (embeddedTypeface (weight), height);
-}
+juce::Font uiFont (float height, int weight) { return compat::fontFromTypeface (embeddedTypeface (weight), height); }
 
-juce::Font monoFont (float height)
-{
-    return compat::fontFromTypeface (jetBrainsMonoBold(), height);
-}
+juce::Font monoFont (float height) { return compat::fontFromTypeface (jetBrainsMonoBold(), height); }
 
-juce::Font displayFont (float height)
-{
-    return compat::fontFromTypeface (michromaRegular(), height);
-}
+juce::Font displayFont (float height) { return compat::fontFromTypeface (michromaRegular(), height); }
 
 juce::Font houseFont (float height, int weight)
 {
-    auto face = weight > Medium ? plexSemiBold()
-                                : (weight == Medium ? plexMedium() : plexRegular());
+    auto face = weight > Medium ? plexSemiBold() : (weight == Medium ? plexMedium() : plexRegular());
     return compat::fontFromTypeface (face, height);
 }
 
@@ -158,12 +148,15 @@ juce::Font houseLabelFont (float height)
 juce::String fontLicenceText()
 {
     using namespace KitResources;
-    return text (OFLInter_txt, OFLInter_txtSize) + "\n\n" + text (OFLJetBrainsMono_txt, OFLJetBrainsMono_txtSize) + "\n\n" + text (OFLMichroma_txt, OFLMichroma_txtSize) + "\n\n" + text (OFLChakraPetch_txt, OFLChakraPetch_txtSize) + "\n\n";
+    return text (OFLInter_txt, OFLInter_txtSize) + "\n\n" + text (OFLJetBrainsMono_txt, OFLJetBrainsMono_txtSize)
+           + "\n\n" + text (OFLMichroma_txt, OFLMichroma_txtSize) + "\n\n"
+           + text (OFLChakraPetch_txt, OFLChakraPetch_txtSize) + "\n\n";
 }
 
 juce::String houseLicenceText()
 {
     using namespace KitResources;
-    return text (OFLIBMPlexSansCondensed_txt, OFLIBMPlexSansCondensed_txtSize) + "\n\n" + text (OFLUnbounded_txt, OFLUnbounded_txtSize);
+    return text (OFLIBMPlexSansCondensed_txt, OFLIBMPlexSansCondensed_txtSize) + "\n\n"
+           + text (OFLUnbounded_txt, OFLUnbounded_txtSize);
 }
 } // namespace tal

@@ -50,7 +50,7 @@ namespace
 
 void applySingleChannelBoxBlur (juce::Image& image, int radius)
 {
-    if (radius < 1 || !image.isValid() || image.getFormat() != juce::Image::SingleChannel)
+    if (radius < 1 || ! image.isValid() || image.getFormat() != juce::Image::SingleChannel)
         return;
 
     const std::array<int, 3> radii {(radius + 2) / 3, (radius + 1) / 3, radius / 3};
@@ -71,22 +71,24 @@ void applySingleChannelBoxBlur (juce::Image& image, int radius)
 } // namespace tal::compat
 
 #if JUCE_LINUX || JUCE_BSD
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace tal::compat
 {
 juce::int64 lastWriteMillis (const juce::File& file)
 {
-   #if JUCE_LINUX || JUCE_BSD
-    struct stat info {};
+#if JUCE_LINUX || JUCE_BSD
+    struct stat info
+    {
+    };
 
     if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return 0;
 
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
-   #else
+#else
     return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
-   #endif
+#endif
 }
 } // namespace tal::compat

@@ -61,13 +61,10 @@ LookAndFeel::LookAndFeel()
     setColour (juce::ResizableWindow::backgroundColourId, colour (orvBackground));
 }
 
-LookAndFeel::~LookAndFeel()
-{
-    shadowCache.reset();
-}
+LookAndFeel::~LookAndFeel() { shadowCache.reset(); }
 
-void LookAndFeel::drawSegmentCell (juce::Graphics& g, juce::Rectangle<float> area, float inset,
-                                   juce::Colour cellColour, bool selected, bool hovered)
+void LookAndFeel::drawSegmentCell (juce::Graphics& g, juce::Rectangle<float> area, float inset, juce::Colour cellColour,
+                                   bool selected, bool hovered)
 {
     const auto cell = area.reduced (inset);
 
@@ -117,7 +114,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
         return;
     }
 
-    if (!tal::houseFontsEnabled)
+    if (! tal::houseFontsEnabled)
     {
         tal::LookAndFeel::drawButtonBackground (g, button, backgroundColour, highlighted, down);
         return;
@@ -167,15 +164,15 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
     g.drawRect (0, 0, width, height, 1);
 }
 
-void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                     bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                     bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
                                      const juce::Drawable* icon, const juce::Colour* textColour)
 {
     if (isSeparator)
     {
-        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
-                                                 hasSubMenu, text, shortcutKeyText, icon, textColour);
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                 text, shortcutKeyText, icon, textColour);
         return;
     }
 
@@ -188,7 +185,8 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (highlight)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
-        g.fillRoundedRectangle ({x + 4.0f, y + 1.0f, juce::jmax (width - 8.0f, 0.0f), juce::jmax (height - 2.0f, 0.0f)}, 1.6f);
+        g.fillRoundedRectangle ({x + 4.0f, y + 1.0f, juce::jmax (width - 8.0f, 0.0f), juce::jmax (height - 2.0f, 0.0f)},
+                                1.6f);
     }
 
     // Columns: 12 px margins, a tick column of up to 16 px, 4 px gap, then the text.
@@ -197,7 +195,8 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     const auto tickWidth = juce::jmin (16.0f, columnsWidth);
     const auto textLeft = columnsLeft + tickWidth + 4.0f;
     const juce::Rectangle<float> tickColumn {columnsLeft, y, tickWidth, height};
-    const juce::Rectangle<float> textColumn {textLeft, y, juce::jmax (columnsLeft + columnsWidth - textLeft, 0.0f), height};
+    const juce::Rectangle<float> textColumn {textLeft, y, juce::jmax (columnsLeft + columnsWidth - textLeft, 0.0f),
+                                             height};
 
     const auto ink = isActive ? (highlight ? juce::Colours::white : colour (orvText)) : colour (orvDim);
     g.setColour (ink);
@@ -227,8 +226,8 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     }
 }
 
-void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                    float sliderPos, float start, float end, juce::Slider& slider)
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float start, float end, juce::Slider& slider)
 {
     // Geometry: a square with an 8-px margin; arc, gaps and knob inside it.
     const auto size = (float) juce::jmax (0, juce::jmin (width - 16, height - 16));

@@ -31,26 +31,25 @@ public:
 
     /** The fill of one segment-switch cell: `area` less `inset` on every side, nothing
         when that leaves no area. [message thread] */
-    static void drawSegmentCell (juce::Graphics& g, juce::Rectangle<float> area, float inset,
-                                 juce::Colour colour, bool selected, bool hovered);
+    static void drawSegmentCell (juce::Graphics& g, juce::Rectangle<float> area, float inset, juce::Colour colour,
+                                 bool selected, bool hovered);
 
     // Button::LookAndFeelMethods. The background colour argument is not used.
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawButtonText (juce::Graphics& g, juce::TextButton& button,
-                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
 
     // PopupMenu::LookAndFeelMethods. The text colour, shortcut text and icon are not drawn.
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                            const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
 
     // Slider::LookAndFeelMethods.
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
 private:
     std::shared_ptr<ShadowCache> shadowCache;

@@ -34,10 +34,7 @@ namespace
         }
     };
 
-    int typeIdFor (const juce::Graphics& g)
-    {
-        return tal::compat::preferredTemporaryImageType (g)->getTypeID();
-    }
+    int typeIdFor (const juce::Graphics& g) { return tal::compat::preferredTemporaryImageType (g)->getTypeID(); }
 } // namespace
 
 ShadowCache::ShadowCache()
@@ -54,8 +51,8 @@ juce::Rectangle<int> ShadowCache::shadowArea (juce::Rectangle<int> clip, const j
         .getIntersection (clip.expanded (shadow.radius + 1));
 }
 
-std::uint64_t ShadowCache::makeKey (juce::Rectangle<int> area, int radius, juce::Point<int> offset,
-                                    int imageTypeId, const juce::Path& path)
+std::uint64_t ShadowCache::makeKey (juce::Rectangle<int> area, int radius, juce::Point<int> offset, int imageTypeId,
+                                    const juce::Path& path)
 {
     Fnv1a fnv;
     fnv.add (area.getX());
@@ -113,11 +110,12 @@ void ShadowCache::drawForPath (juce::Graphics& g, const juce::DropShadow& shadow
         {
             juce::Graphics maskGraphics (mask);
 
-            if (!maskGraphics.isClipEmpty() && !path.isEmpty())
+            if (! maskGraphics.isClipEmpty() && ! path.isEmpty())
             {
                 maskGraphics.setColour (juce::Colours::white);
-                maskGraphics.fillPath (path, juce::AffineTransform::translation ((float) (shadow.offset.x - area.getX()),
-                                                                                 (float) (shadow.offset.y - area.getY())));
+                maskGraphics.fillPath (path,
+                                       juce::AffineTransform::translation ((float) (shadow.offset.x - area.getX()),
+                                                                           (float) (shadow.offset.y - area.getY())));
             }
         }
 

@@ -35,8 +35,8 @@ public:
 
     /** The cache key: 64-bit FNV-1a over the area, radius, offset, image type id, winding
         rule and every element of the path. [any thread] */
-    static std::uint64_t makeKey (juce::Rectangle<int> area, int radius, juce::Point<int> offset,
-                                  int imageTypeId, const juce::Path& path);
+    static std::uint64_t makeKey (juce::Rectangle<int> area, int radius, juce::Point<int> offset, int imageTypeId,
+                                  const juce::Path& path);
 
     /** The pixel area that a shadow of `path` covers within `clip` (both expanded by
         radius + 1). [any thread] */

@@ -25,8 +25,8 @@ namespace
         return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
     }
 
-    void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to,
-                    float width, juce::PathStrokeType::EndCapStyle ends)
+    void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to, float width,
+                    juce::PathStrokeType::EndCapStyle ends)
     {
         juce::Path arc;
         arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
@@ -61,8 +61,8 @@ LookAndFeel::LookAndFeel()
     setDefaultSansSerifTypeface (embeddedTypeface (Regular));
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                        bool highlighted, bool down)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
+                                        bool down)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();
@@ -97,18 +97,17 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     else
         g.setColour (colour (kitText).withAlpha ((juce::uint8) 0xB2));
 
-    g.drawText (button.getButtonText(), juce::Rectangle<float> (0.0f, 0.0f, w, h),
-                juce::Justification::centred, false);
+    g.drawText (button.getButtonText(), juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, false);
 }
 
-void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                    float sliderPos, float minSliderPos, float maxSliderPos,
-                                    juce::Slider::SliderStyle style, juce::Slider& slider)
+void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                    juce::Slider& slider)
 {
     if (style != juce::Slider::LinearBar && style != juce::Slider::LinearBarVertical)
     {
-        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos,
-                                                maxSliderPos, style, slider);
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                                slider);
         return;
     }
 
@@ -140,12 +139,13 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     return label;
 }
 
-void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                    float sliderPos, float start, float end, juce::Slider& slider)
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float start, float end, juce::Slider& slider)
 {
     // Geometry: a square centred in the bounds less a 2-px margin.
     const auto side = (float) juce::jmax (0, juce::jmin (width - 4, height - 4));
-    const auto bounds = juce::Rectangle<float> ((float) x + 2.0f, (float) y + 2.0f, (float) width - 4.0f, (float) height - 4.0f);
+    const auto bounds = juce::Rectangle<float> ((float) x + 2.0f, (float) y + 2.0f, (float) width - 4.0f,
+                                                (float) height - 4.0f);
     const auto square = juce::Rectangle<float> (side, side).withCentre (bounds.getCentre());
     const auto centre = square.getCentre();
     const auto r = side / 2.0f;
@@ -163,8 +163,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
     const bool enabled = slider.isEnabled();
     const auto e = enabled ? 1.0f : 0.35f;
-    const auto withE = [e] (juce::Colour c)
-    { return c.withMultipliedAlpha (e); };
+    const auto withE = [e] (juce::Colour c) { return c.withMultipliedAlpha (e); };
 
     const auto glow = juce::jlimit (0.0f, 1.0f, (float) getNumberProperty (slider, talGlow));
     const bool drawGlow = glow > 0.02f && enabled;
@@ -213,8 +212,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         }
         else
         {
-            const auto arc = enabled ? getArcColour (slider, colour (kitAccent)).brighter (boost)
-                                     : colour (kitTextDim);
+            const auto arc = enabled ? getArcColour (slider, colour (kitAccent)).brighter (boost) : colour (kitTextDim);
             g.setColour (withE (arc));
             strokeArc (g, centre, a, lo, hi, s, juce::PathStrokeType::rounded);
         }

@@ -2,115 +2,109 @@
 
 namespace tal
 {
-    namespace detail
+namespace detail
+{
+    juce::PropertiesFile::Options talworksOptions (juce::String applicationName)
     {
-        juce::PropertiesFile::Options talworksOptions (juce::String applicationName)
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = applicationName;
-            options.filenameSuffix = "settings";
-            options.folderName = "Talworks";
-            options.osxLibrarySubFolder = "Application Support";
-            options.commonToAllUsers = false;
-            options.ignoreCaseOfKeyNames = false;
-            options.doNotSave = false;
-            options.millisecondsBeforeSaving = 3000;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            options.processLock = nullptr;
-            return options;
-        }
-
-        juce::File talworksFile (const juce::PropertiesFile::Options& options)
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            // JUCE's own choice here would be a visible ~/Talworks folder in the home
-            // directory; the settings belong with every other program's, in ~/.config.
-            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                .getChildFile (options.folderName)
-                .getChildFile (options.applicationName + "." + options.filenameSuffix);
-           #else
-            return options.getDefaultFile();
-           #endif
-        }
-
-        void saveNow (juce::PropertiesFile& settings)
-        {
-            // A failed save is not reported: the value stays in memory for this process.
-            settings.getFile().getParentDirectory().createDirectory();
-            settings.saveIfNeeded();
-        }
+        juce::PropertiesFile::Options options;
+        options.applicationName = applicationName;
+        options.filenameSuffix = "settings";
+        options.folderName = "Talworks";
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.processLock = nullptr;
+        return options;
     }
 
-    juce::PropertiesFile& windowSettings()
+    juce::File talworksFile (const juce::PropertiesFile::Options& options)
     {
-        // Never destroyed: plug-in instances come and go, the file object stays.
-        static auto* settings = []
-        {
-            auto options = detail::talworksOptions ("Window");
-            return new juce::PropertiesFile (detail::talworksFile (options), options);
-        }();
-
-        return *settings;
+#if JUCE_LINUX || JUCE_BSD
+        // JUCE's own choice here would be a visible ~/Talworks folder in the home
+        // directory; the settings belong with every other program's, in ~/.config.
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile (options.folderName)
+            .getChildFile (options.applicationName + "." + options.filenameSuffix);
+#else
+        return options.getDefaultFile();
+#endif
     }
 
-    juce::String windowSettingKey (juce::String name, juce::String key)
+    void saveNow (juce::PropertiesFile& settings)
     {
-        return key + "." + name;
+        // A failed save is not reported: the value stays in memory for this process.
+        settings.getFile().getParentDirectory().createDirectory();
+        settings.saveIfNeeded();
     }
+} // namespace detail
 
-    juce::String zoomKey (juce::String name)
+juce::PropertiesFile& windowSettings()
+{
+    // Never destroyed: plug-in instances come and go, the file object stays.
+    static auto* settings = []
     {
-        return "zoom." + name;
-    }
+        auto options = detail::talworksOptions ("Window");
+        return new juce::PropertiesFile (detail::talworksFile (options), options);
+    }();
 
-    double getSavedZoom (juce::String name, double defaultScale)
-    {
-        return windowSettings().getDoubleValue (zoomKey (name), defaultScale);
-    }
-
-    void saveZoom (juce::String name, double scale)
-    {
-        auto& settings = windowSettings();
-        const auto key = zoomKey (name);
-
-        if (juce::approximatelyEqual (settings.getDoubleValue (key, -1.0), scale))
-            return;
-
-        settings.setValue (key, scale);
-        detail::saveNow (settings);
-    }
-
-    bool getWindowSettingBool (juce::String name, juce::String key, bool defaultValue)
-    {
-        return windowSettings().getBoolValue (windowSettingKey (name, key), defaultValue);
-    }
-
-    void setWindowSettingBool (juce::String name, juce::String key, bool value)
-    {
-        auto& settings = windowSettings();
-        const auto fullKey = windowSettingKey (name, key);
-
-        if (settings.getBoolValue (fullKey, ! value) == value)
-            return;
-
-        settings.setValue (fullKey, value);
-        detail::saveNow (settings);
-    }
-
-    juce::String getWindowSettingText (juce::String name, juce::String key, juce::String defaultValue)
-    {
-        return windowSettings().getValue (windowSettingKey (name, key), defaultValue);
-    }
-
-    void setWindowSettingText (juce::String name, juce::String key, juce::String value)
-    {
-        auto& settings = windowSettings();
-        const auto fullKey = windowSettingKey (name, key);
-
-        if (settings.getValue (fullKey, {}) == value)
-            return;
-
-        settings.setValue (fullKey, value);
-        detail::saveNow (settings);
-    }
+    return *settings;
 }
+
+juce::String windowSettingKey (juce::String name, juce::String key) { return key + "." + name; }
+
+juce::String zoomKey (juce::String name) { return "zoom." + name; }
+
+double getSavedZoom (juce::String name, double defaultScale)
+{
+    return windowSettings().getDoubleValue (zoomKey (name), defaultScale);
+}
+
+void saveZoom (juce::String name, double scale)
+{
+    auto& settings = windowSettings();
+    const auto key = zoomKey (name);
+
+    if (juce::approximatelyEqual (settings.getDoubleValue (key, -1.0), scale))
+        return;
+
+    settings.setValue (key, scale);
+    detail::saveNow (settings);
+}
+
+bool getWindowSettingBool (juce::String name, juce::String key, bool defaultValue)
+{
+    return windowSettings().getBoolValue (windowSettingKey (name, key), defaultValue);
+}
+
+void setWindowSettingBool (juce::String name, juce::String key, bool value)
+{
+    auto& settings = windowSettings();
+    const auto fullKey = windowSettingKey (name, key);
+
+    if (settings.getBoolValue (fullKey, ! value) == value)
+        return;
+
+    settings.setValue (fullKey, value);
+    detail::saveNow (settings);
+}
+
+juce::String getWindowSettingText (juce::String name, juce::String key, juce::String defaultValue)
+{
+    return windowSettings().getValue (windowSettingKey (name, key), defaultValue);
+}
+
+void setWindowSettingText (juce::String name, juce::String key, juce::String value)
+{
+    auto& settings = windowSettings();
+    const auto fullKey = windowSettingKey (name, key);
+
+    if (settings.getValue (fullKey, {}) == value)
+        return;
+
+    settings.setValue (fullKey, value);
+    detail::saveNow (settings);
+}
+} // namespace tal

@@ -4,47 +4,47 @@
 
 namespace tal
 {
-    /** The process-wide "Window" settings file (Talworks/Window.settings), made on the first
-        call and never destroyed; every caller in the process gets the same object.
-        [message thread] */
-    juce::PropertiesFile& windowSettings();
+/** The process-wide "Window" settings file (Talworks/Window.settings), made on the first
+    call and never destroyed; every caller in the process gets the same object.
+    [message thread] */
+juce::PropertiesFile& windowSettings();
 
-    /** key + "." + name, e.g. "theme" and "Lectomat" give "theme.Lectomat". [any thread] */
-    juce::String windowSettingKey (juce::String name, juce::String key);
+/** key + "." + name, e.g. "theme" and "Lectomat" give "theme.Lectomat". [any thread] */
+juce::String windowSettingKey (juce::String name, juce::String key);
 
-    /** "zoom." + name. [any thread] */
-    juce::String zoomKey (juce::String name);
+/** "zoom." + name. [any thread] */
+juce::String zoomKey (juce::String name);
 
-    /** The zoom stored for an editor name, or defaultScale when none is stored. [message thread] */
-    double getSavedZoom (juce::String name, double defaultScale);
+/** The zoom stored for an editor name, or defaultScale when none is stored. [message thread] */
+double getSavedZoom (juce::String name, double defaultScale);
 
-    /** Stores an editor's zoom and saves at once, unless it equals the stored one. [message thread] */
-    void saveZoom (juce::String name, double scale);
+/** Stores an editor's zoom and saves at once, unless it equals the stored one. [message thread] */
+void saveZoom (juce::String name, double scale);
 
-    /** A bool under windowSettingKey (name, key), or defaultValue. [message thread] */
-    bool getWindowSettingBool (juce::String name, juce::String key, bool defaultValue);
+/** A bool under windowSettingKey (name, key), or defaultValue. [message thread] */
+bool getWindowSettingBool (juce::String name, juce::String key, bool defaultValue);
 
-    /** Stores "1" or "0" and saves at once; an absent key always counts as different.
-        [message thread] */
-    void setWindowSettingBool (juce::String name, juce::String key, bool value);
+/** Stores "1" or "0" and saves at once; an absent key always counts as different.
+    [message thread] */
+void setWindowSettingBool (juce::String name, juce::String key, bool value);
 
-    /** A text under windowSettingKey (name, key), or defaultValue. [message thread] */
-    juce::String getWindowSettingText (juce::String name, juce::String key, juce::String defaultValue);
+/** A text under windowSettingKey (name, key), or defaultValue. [message thread] */
+juce::String getWindowSettingText (juce::String name, juce::String key, juce::String defaultValue);
 
-    /** Stores a text and saves at once unless it is exactly (case-sensitively) the stored one.
-        [message thread] */
-    void setWindowSettingText (juce::String name, juce::String key, juce::String value);
+/** Stores a text and saves at once unless it is exactly (case-sensitively) the stored one.
+    [message thread] */
+void setWindowSettingText (juce::String name, juce::String key, juce::String value);
 
-    namespace detail
-    {
-        /** The options shared by the maker's per-user settings files in the Talworks folder. */
-        juce::PropertiesFile::Options talworksOptions (juce::String applicationName);
+namespace detail
+{
+    /** The options shared by the maker's per-user settings files in the Talworks folder. */
+    juce::PropertiesFile::Options talworksOptions (juce::String applicationName);
 
-        /** Where a Talworks settings file lives: the folder Talworks of the user's
-            application-data folder (~/.config on Linux, roaming AppData on Windows). */
-        juce::File talworksFile (const juce::PropertiesFile::Options& options);
+    /** Where a Talworks settings file lives: the folder Talworks of the user's
+        application-data folder (~/.config on Linux, roaming AppData on Windows). */
+    juce::File talworksFile (const juce::PropertiesFile::Options& options);
 
-        /** Writes the changed value of a settings file at once, creating its folder first. */
-        void saveNow (juce::PropertiesFile& settings);
-    }
-}
+    /** Writes the changed value of a settings file at once, creating its folder first. */
+    void saveNow (juce::PropertiesFile& settings);
+} // namespace detail
+} // namespace tal

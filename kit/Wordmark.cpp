@@ -21,7 +21,8 @@ namespace
     struct Drawings
     {
         std::unique_ptr<juce::Drawable> plain = parse (KitResources::Wordmark_svg, KitResources::Wordmark_svgSize);
-        std::unique_ptr<juce::Drawable> boxed = parse (KitResources::WordmarkBoxed_svg, KitResources::WordmarkBoxed_svgSize);
+        std::unique_ptr<juce::Drawable> boxed = parse (KitResources::WordmarkBoxed_svg,
+                                                       KitResources::WordmarkBoxed_svgSize);
     };
 
     const Drawings& drawings()
@@ -52,13 +53,12 @@ juce::Rectangle<float> drawWordmark (juce::Graphics& g, juce::Rectangle<float> a
     const auto ratio = boxedBounds.getHeight() / plainBounds.getHeight();
     const juce::Rectangle<float> target {area.getX(),
                                          area.getY() + (area.getHeight() - area.getHeight() * ratio) / 2.0f,
-                                         area.getWidth() * ratio,
-                                         area.getHeight() * ratio};
+                                         area.getWidth() * ratio, area.getHeight() * ratio};
 
     const juce::RectanglePlacement placement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
     const auto placed = placement.appliedTo (boxedBounds, target);
 
-    if (!placed.isEmpty())
+    if (! placed.isEmpty())
     {
         auto copy = parsed.boxed->createCopy();
         copy->replaceColour (juce::Colours::black, colour);
@@ -66,7 +66,7 @@ juce::Rectangle<float> drawWordmark (juce::Graphics& g, juce::Rectangle<float> a
     }
 
     const auto letteringHeight = placed.getHeight() / ratio;
-    return {placed.getX(), placed.getY() + (placed.getHeight() - letteringHeight) / 2.0f,
-            placed.getWidth(), letteringHeight};
+    return {placed.getX(), placed.getY() + (placed.getHeight() - letteringHeight) / 2.0f, placed.getWidth(),
+            letteringHeight};
 }
 } // namespace orv

@@ -11,7 +11,7 @@ std::unique_ptr<juce::AudioFormatReader> FfmpegMp3Reader::create (const juce::Fi
 {
     auto reader = std::make_unique<FfmpegMp3Reader>();
 
-    if (!reader->open (file))
+    if (! reader->open (file))
         return {};
 
     return reader;

@@ -25,8 +25,7 @@ namespace
     void silenceFfmpegOnce()
     {
         static std::once_flag once;
-        std::call_once (once, []
-                        { av_log_set_level (AV_LOG_QUIET); });
+        std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
     }
 
     const char* demuxerFor (FfmpegSource::Container container)
@@ -38,8 +37,7 @@ namespace
     // not even to probe a cover picture.
     const char* decodersFor (FfmpegSource::Container container)
     {
-        return container == FfmpegSource::Container::mpeg4 ? "aac,alac,mp3float,mp3"
-                                                           : "mp3float,mp3";
+        return container == FfmpegSource::Container::mpeg4 ? "aac,alac,mp3float,mp3" : "mp3float,mp3";
     }
 
     struct FormatCloser
@@ -172,7 +170,7 @@ bool FfmpegSource::Impl::openOwn (const juce::File& file)
 
 bool FfmpegSource::Impl::openDecoder (Container container)
 {
-    if (!setUpDecoder (*stream->codecpar, container))
+    if (! setUpDecoder (*stream->codecpar, container))
         return false;
 
     startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
@@ -191,7 +189,8 @@ bool FfmpegSource::Impl::openOwnDecoder()
     const auto& extra = own->getExtradata();
     parameters->codec_type = AVMEDIA_TYPE_AUDIO;
     parameters->codec_id = own->getCodec() == Mp4Demuxer::Codec::aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_ALAC;
-    parameters->codec_tag = own->getCodec() == Mp4Demuxer::Codec::aac ? MKTAG ('m', 'p', '4', 'a') : MKTAG ('a', 'l', 'a', 'c');
+    parameters->codec_tag = own->getCodec() == Mp4Demuxer::Codec::aac ? MKTAG ('m', 'p', '4', 'a')
+                                                                      : MKTAG ('a', 'l', 'a', 'c');
     parameters->sample_rate = own->getSampleRate();
     parameters->bits_per_coded_sample = own->getBitsPerSample();
     av_channel_layout_default (&parameters->ch_layout, own->getNumChannels());
@@ -203,7 +202,7 @@ bool FfmpegSource::Impl::openOwnDecoder()
     memcpy (parameters->extradata, extra.data(), extra.size());
     parameters->extradata_size = (int) extra.size();
 
-    if (!setUpDecoder (*parameters, Container::mpeg4) || !decodesAsSetUp (*parameters))
+    if (! setUpDecoder (*parameters, Container::mpeg4) || ! decodesAsSetUp (*parameters))
         return false;
 
     startTime = 0; // where FFmpeg's demuxer starts a stream with no edit or one
@@ -228,7 +227,7 @@ bool FfmpegSource::Impl::decodesAsSetUp (const AVCodecParameters& parameters)
     bool matches = avcodec_open2 (probe.get(), decoder, nullptr) >= 0;
     bool decoded = false;
 
-    for (int i = 0; matches && !decoded && i < 64 && readOwnPacket() > 0; ++i)
+    for (int i = 0; matches && ! decoded && i < 64 && readOwnPacket() > 0; ++i)
     {
         avcodec_send_packet (probe.get(), packet.get());
         av_packet_unref (packet.get());
@@ -286,7 +285,8 @@ void FfmpegSource::Impl::takeDuration (juce::int64 streamDuration, juce::int64 f
 
 bool FfmpegSource::Impl::prepareConverter()
 {
-    if (converter != nullptr && inFormat == frame->format && inRate == frame->sample_rate && av_channel_layout_compare (&inLayout, &frame->ch_layout) == 0)
+    if (converter != nullptr && inFormat == frame->format && inRate == frame->sample_rate
+        && av_channel_layout_compare (&inLayout, &frame->ch_layout) == 0)
         return true;
 
     // The input side follows the frames; a stream that changes its layout is remixed to
@@ -294,15 +294,15 @@ bool FfmpegSource::Impl::prepareConverter()
     AVChannelLayout outLayout {};
     av_channel_layout_default (&outLayout, channels);
     SwrContext* raw = nullptr;
-    const auto ok = swr_alloc_set_opts2 (&raw, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
-                                         &frame->ch_layout, (AVSampleFormat) frame->format,
-                                         frame->sample_rate, 0, nullptr) >= 0 &&
-                    swr_init (raw) >= 0;
+    const auto ok = swr_alloc_set_opts2 (&raw, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate, &frame->ch_layout,
+                                         (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
+                        >= 0
+                    && swr_init (raw) >= 0;
     converter.reset (raw);
     av_channel_layout_uninit (&outLayout);
     av_channel_layout_uninit (&inLayout);
 
-    if (!ok || av_channel_layout_copy (&inLayout, &frame->ch_layout) < 0)
+    if (! ok || av_channel_layout_copy (&inLayout, &frame->ch_layout) < 0)
     {
         converter.reset();
         return false;
@@ -318,7 +318,7 @@ bool FfmpegSource::Impl::convert (Block& block)
     if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
         return false;
 
-    if (!prepareConverter())
+    if (! prepareConverter())
         return false;
 
     const int capacity = swr_get_out_samples (converter.get(), frame->nb_samples);
@@ -328,8 +328,8 @@ bool FfmpegSource::Impl::convert (Block& block)
 
     samples.resize ((size_t) capacity * (size_t) channels);
     auto* out = reinterpret_cast<uint8_t*> (samples.data());
-    const int frames = swr_convert (converter.get(), &out, capacity,
-                                    const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+    const int frames = swr_convert (converter.get(), &out, capacity, const_cast<const uint8_t**> (frame->extended_data),
+                                    frame->nb_samples);
 
     if (frames <= 0)
         return false;
@@ -401,10 +401,10 @@ int FfmpegSource::Impl::readOwnPacket()
     // packet a key frame, the discard mark and the start trim as side data.
     Mp4Demuxer::Packet p;
 
-    if (!own->nextPacket (p) || av_new_packet (packet.get(), p.size) < 0)
+    if (! own->nextPacket (p) || av_new_packet (packet.get(), p.size) < 0)
         return -1;
 
-    if (!own->readPacketData (p, packet->data))
+    if (! own->readPacketData (p, packet->data))
     {
         av_packet_unref (packet.get());
         return -1;
@@ -448,7 +448,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Contai
 {
     silenceFfmpegOnce();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return {};
 
     if (container == Container::mpeg4 && demuxer != Demuxer::libavformat)
@@ -464,7 +464,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Contai
 
     auto impl = std::make_unique<Impl>();
 
-    if (!impl->openFormat (file, container) || !impl->openDecoder (container))
+    if (! impl->openFormat (file, container) || ! impl->openDecoder (container))
         return {};
 
     return std::unique_ptr<FfmpegSource> (new FfmpegSource (std::move (impl)));
@@ -501,7 +501,9 @@ bool FfmpegSource::setPosition (juce::int64 time)
     // The decoders need a few frames after a jump before their output is exact again, so
     // the stream is entered a little early; the reader drops what comes before the wanted frame.
     constexpr juce::int64 preroll = 2000000; // 200 ms
-    const auto target = impl->startTime + av_rescale_q (juce::jmax ((juce::int64) 0, time - preroll), hundredNanoseconds, impl->timeBase);
+    const auto target = impl->startTime
+                        + av_rescale_q (juce::jmax ((juce::int64) 0, time - preroll), hundredNanoseconds,
+                                        impl->timeBase);
 
     if (impl->own != nullptr)
         impl->own->seek (target);

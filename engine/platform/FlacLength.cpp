@@ -124,7 +124,7 @@ juce::int64 flacFramesPresent (const juce::File& file)
 {
     juce::FileInputStream in (file);
 
-    if (!in.openedOk())
+    if (! in.openedOk())
         return -1;
 
     uint8_t header[12] = {};
@@ -137,7 +137,7 @@ juce::int64 flacFramesPresent (const juce::File& file)
     const auto start = juce::jmax ((juce::int64) 12, size - tailBytes);
     juce::MemoryBlock tail;
 
-    if (!in.setPosition (start) || in.readIntoMemoryBlock (tail, size - start) != (size_t) (size - start))
+    if (! in.setPosition (start) || in.readIntoMemoryBlock (tail, size - start) != (size_t) (size - start))
         return -1;
 
     const auto* d = static_cast<const uint8_t*> (tail.getData());

@@ -13,7 +13,8 @@ namespace
 {
     constexpr juce::uint32 fourCC (const char (&s)[5])
     {
-        return ((juce::uint32) (uint8_t) s[0] << 24) | ((juce::uint32) (uint8_t) s[1] << 16) | ((juce::uint32) (uint8_t) s[2] << 8) | (juce::uint32) (uint8_t) s[3];
+        return ((juce::uint32) (uint8_t) s[0] << 24) | ((juce::uint32) (uint8_t) s[1] << 16)
+               | ((juce::uint32) (uint8_t) s[2] << 8) | (juce::uint32) (uint8_t) s[3];
     }
 
     juce::uint32 be32 (const uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
@@ -51,7 +52,7 @@ namespace
                 return nullptr;
 
             if (position < start || position + (juce::int64) n > start + (juce::int64) length)
-                if (!fill (position, n))
+                if (! fill (position, n))
                     return nullptr;
 
             return buffer.data() + (position - start);
@@ -71,7 +72,8 @@ namespace
             }
 
             // Large packets go straight from the file.
-            return position >= 0 && (juce::int64) n <= size - position && stream.setPosition (position) && stream.read (destination, (int) n) == (int) n;
+            return position >= 0 && (juce::int64) n <= size - position && stream.setPosition (position)
+                   && stream.read (destination, (int) n) == (int) n;
         }
 
     private:
@@ -80,7 +82,7 @@ namespace
             const auto wanted = (size_t) juce::jmin ((juce::int64) buffer.size(), size - position);
             length = 0;
 
-            if (!stream.setPosition (position) || stream.read (buffer.data(), (int) wanted) != (int) wanted)
+            if (! stream.setPosition (position) || stream.read (buffer.data(), (int) wanted) != (int) wanted)
                 return false;
 
             start = position;
@@ -116,7 +118,8 @@ namespace
         /** The record's bytes, or nullptr when it is not there (a file changed under us). */
         const uint8_t* record (juce::uint32 index)
         {
-            return index < count ? window.get (start + (juce::int64) index * recordBytes, (size_t) recordBytes) : nullptr;
+            return index < count ? window.get (start + (juce::int64) index * recordBytes, (size_t) recordBytes)
+                                 : nullptr;
         }
 
     private:
@@ -319,7 +322,7 @@ bool Mp4Demuxer::Impl::forEachChild (juce::int64 from, juce::int64 to, Visit&& v
     {
         Box box;
 
-        if (!readBox (position, to, box) || !visit (box))
+        if (! readBox (position, to, box) || ! visit (box))
             return false;
 
         position = box.end;
@@ -340,57 +343,61 @@ bool Mp4Demuxer::Impl::readSmall (const Box& box, std::vector<uint8_t>& bytes)
 bool Mp4Demuxer::Impl::parseFile()
 {
     bool ok = true;
-    const auto visited = forEachChild (0, fileSize, [&] (const Box& box)
+    const auto visited = forEachChild (0, fileSize,
+                                       [&] (const Box& box)
                                        {
-        switch (box.type)
-        {
-            case fourCC ("moov"):
-                // The other demuxer skips every moov after the first.
-                if (++moovCount == 1)
-                    ok = parseMoov (box);
-                return ok;
-            case fourCC ("ftyp"):
-            case fourCC ("mdat"):
-            case fourCC ("free"):
-            case fourCC ("skip"):
-            case fourCC ("wide"):
-                return true;
-            default:
-                return false; // moof, sidx, uuid and the rest: not ours to judge
-        } });
+                                           switch (box.type)
+                                           {
+                                               case fourCC ("moov"):
+                                                   // The other demuxer skips every moov after the first.
+                                                   if (++moovCount == 1)
+                                                       ok = parseMoov (box);
+                                                   return ok;
+                                               case fourCC ("ftyp"):
+                                               case fourCC ("mdat"):
+                                               case fourCC ("free"):
+                                               case fourCC ("skip"):
+                                               case fourCC ("wide"):
+                                                   return true;
+                                               default:
+                                                   return false; // moof, sidx, uuid and the rest: not ours to judge
+                                           }
+                                       });
 
     return visited && ok && soundTrackFound;
 }
 
 bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
 {
-    return forEachChild (moov.payload, moov.end, [&] (const Box& box)
+    return forEachChild (moov.payload, moov.end,
+                         [&] (const Box& box)
                          {
-        switch (box.type)
-        {
-            case fourCC ("mvhd"):
-                return parseMvhd (box);
-            case fourCC ("trak"):
-                return acceptTrack (box);
-            case fourCC ("udta"):
-            case fourCC ("meta"):
-                // Tagged encoder padding would set the start trim another way.
-                return !mentionsStartPadding (box);
-            case fourCC ("iods"):
-            case fourCC ("free"):
-            case fourCC ("skip"):
-            case fourCC ("wide"):
-                return true;
-            default:
-                return false; // mvex (fragments), cmov and anything unknown
-        } });
+                             switch (box.type)
+                             {
+                                 case fourCC ("mvhd"):
+                                     return parseMvhd (box);
+                                 case fourCC ("trak"):
+                                     return acceptTrack (box);
+                                 case fourCC ("udta"):
+                                 case fourCC ("meta"):
+                                     // Tagged encoder padding would set the start trim another way.
+                                     return ! mentionsStartPadding (box);
+                                 case fourCC ("iods"):
+                                 case fourCC ("free"):
+                                 case fourCC ("skip"):
+                                 case fourCC ("wide"):
+                                     return true;
+                                 default:
+                                     return false; // mvex (fragments), cmov and anything unknown
+                             }
+                         });
 }
 
 bool Mp4Demuxer::Impl::parseMvhd (const Box& mvhd)
 {
     std::vector<uint8_t> b;
 
-    if (movieTimescale != 0 || !readSmall (mvhd, b) || b.size() < 4 || b[0] > 1)
+    if (movieTimescale != 0 || ! readSmall (mvhd, b) || b.size() < 4 || b[0] > 1)
         return false;
 
     const size_t at = b[0] == 1 ? 20 : 12;
@@ -408,7 +415,7 @@ bool Mp4Demuxer::Impl::acceptTrack (const Box& trak)
     // for the other demuxer too.
     TrackInfo track;
 
-    if (!parseTrak (trak, track))
+    if (! parseTrak (trak, track))
         return false;
 
     if (soundTrackFound)
@@ -417,7 +424,7 @@ bool Mp4Demuxer::Impl::acceptTrack (const Box& trak)
     if (track.handler == fourCC ("soun"))
     {
         soundTrackFound = true;
-        return !track.unsupported && !track.handlerOverridden && movieTimescale > 0 && setUpTrack (track);
+        return ! track.unsupported && ! track.handlerOverridden && movieTimescale > 0 && setUpTrack (track);
     }
 
     // A track that is not sound must not turn into an audio stream by its sample description
@@ -425,7 +432,9 @@ bool Mp4Demuxer::Impl::acceptTrack (const Box& trak)
     if (track.handlerOverridden)
         return false;
 
-    return track.handler == fourCC ("vide") || ((track.handler == fourCC ("text") || track.handler == fourCC ("sbtl")) && (track.format == fourCC ("text") || track.format == fourCC ("tx3g")));
+    return track.handler == fourCC ("vide")
+           || ((track.handler == fourCC ("text") || track.handler == fourCC ("sbtl"))
+               && (track.format == fourCC ("text") || track.format == fourCC ("tx3g")));
 }
 
 bool Mp4Demuxer::Impl::mentionsStartPadding (const Box& box)
@@ -455,30 +464,35 @@ bool Mp4Demuxer::Impl::mentionsStartPadding (const Box& box)
 
 bool Mp4Demuxer::Impl::parseTrak (const Box& trak, TrackInfo& track)
 {
-    return forEachChild (trak.payload, trak.end, [&] (const Box& box)
+    return forEachChild (trak.payload, trak.end,
+                         [&] (const Box& box)
                          {
-        switch (box.type)
-        {
-            case fourCC ("mdia"):
-                return parseMdia (box, track);
-            case fourCC ("edts"):
-                return forEachChild (box.payload, box.end, [&] (const Box& child)
-                                     { return child.type != fourCC ("elst") || parseElst (child, track); });
-            case fourCC ("udta"):
-            case fourCC ("meta"):
-                // A handler box in here would retype the stream.
-                track.handlerOverridden = true;
-                track.unsupported = true;
-                return true;
-            case fourCC ("tkhd"):
-            case fourCC ("tref"):
-            case fourCC ("free"):
-            case fourCC ("skip"):
-                return true;
-            default:
-                track.unsupported = true;
-                return true;
-        } });
+                             switch (box.type)
+                             {
+                                 case fourCC ("mdia"):
+                                     return parseMdia (box, track);
+                                 case fourCC ("edts"):
+                                     return forEachChild (box.payload, box.end,
+                                                          [&] (const Box& child) {
+                                                              return child.type != fourCC ("elst")
+                                                                     || parseElst (child, track);
+                                                          });
+                                 case fourCC ("udta"):
+                                 case fourCC ("meta"):
+                                     // A handler box in here would retype the stream.
+                                     track.handlerOverridden = true;
+                                     track.unsupported = true;
+                                     return true;
+                                 case fourCC ("tkhd"):
+                                 case fourCC ("tref"):
+                                 case fourCC ("free"):
+                                 case fourCC ("skip"):
+                                     return true;
+                                 default:
+                                     track.unsupported = true;
+                                     return true;
+                             }
+                         });
 }
 
 bool Mp4Demuxer::Impl::parseElst (const Box& elst, TrackInfo& track)
@@ -536,29 +550,31 @@ bool Mp4Demuxer::Impl::parseElst (const Box& elst, TrackInfo& track)
 bool Mp4Demuxer::Impl::parseMdia (const Box& mdia, TrackInfo& track)
 {
     int handlers = 0;
-    const auto walked = forEachChild (mdia.payload, mdia.end, [&] (const Box& box)
+    const auto walked = forEachChild (mdia.payload, mdia.end,
+                                      [&] (const Box& box)
                                       {
-        switch (box.type)
-        {
-            case fourCC ("mdhd"):
-                return parseMdhd (box, track);
-            case fourCC ("hdlr"):
-            {
-                const auto* h = probe.get (box.payload, 12);
+                                          switch (box.type)
+                                          {
+                                              case fourCC ("mdhd"):
+                                                  return parseMdhd (box, track);
+                                              case fourCC ("hdlr"):
+                                              {
+                                                  const auto* h = probe.get (box.payload, 12);
 
-                if (h == nullptr || box.payloadSize() < 12)
-                    return false;
+                                                  if (h == nullptr || box.payloadSize() < 12)
+                                                      return false;
 
-                track.handler = be32 (h + 8);
-                ++handlers;
-                return true;
-            }
-            case fourCC ("minf"):
-                return parseMinf (box, track);
-            default:
-                track.unsupported = true;
-                return true;
-        } });
+                                                  track.handler = be32 (h + 8);
+                                                  ++handlers;
+                                                  return true;
+                                              }
+                                              case fourCC ("minf"):
+                                                  return parseMinf (box, track);
+                                              default:
+                                                  track.unsupported = true;
+                                                  return true;
+                                          }
+                                      });
 
     if (handlers != 1)
         track.handlerOverridden = true;
@@ -570,7 +586,7 @@ bool Mp4Demuxer::Impl::parseMdhd (const Box& mdhd, TrackInfo& track)
 {
     std::vector<uint8_t> b;
 
-    if (track.timescale != 0 || !readSmall (mdhd, b) || b.size() < 24 || b[0] > 1)
+    if (track.timescale != 0 || ! readSmall (mdhd, b) || b.size() < 24 || b[0] > 1)
         return false;
 
     const bool wide = b[0] == 1;
@@ -582,7 +598,8 @@ bool Mp4Demuxer::Impl::parseMdhd (const Box& mdhd, TrackInfo& track)
     track.mediaDuration = wide ? (juce::int64) be64 (b.data() + 24) : (juce::int64) be32 (b.data() + 16);
 
     // FFmpeg's demuxer makes do with a time scale of 1 or an unknown duration; not we.
-    if (track.timescale <= 0 || track.timescale > std::numeric_limits<int>::max() || track.mediaDuration <= 0 || track.mediaDuration >= ((juce::int64) 1 << 60) || (!wide && track.mediaDuration == 0xffffffff))
+    if (track.timescale <= 0 || track.timescale > std::numeric_limits<int>::max() || track.mediaDuration <= 0
+        || track.mediaDuration >= ((juce::int64) 1 << 60) || (! wide && track.mediaDuration == 0xffffffff))
         track.unsupported = true;
 
     return true;
@@ -590,100 +607,116 @@ bool Mp4Demuxer::Impl::parseMdhd (const Box& mdhd, TrackInfo& track)
 
 bool Mp4Demuxer::Impl::parseMinf (const Box& minf, TrackInfo& track)
 {
-    return forEachChild (minf.payload, minf.end, [&] (const Box& box)
+    return forEachChild (minf.payload, minf.end,
+                         [&] (const Box& box)
                          {
-        switch (box.type)
-        {
-            case fourCC ("stbl"):
-                return parseStbl (box, track);
-            case fourCC ("hdlr"):
-            {
-                // A data handler is fine; a second media handler would retype the stream.
-                const auto* h = probe.get (box.payload, 12);
+                             switch (box.type)
+                             {
+                                 case fourCC ("stbl"):
+                                     return parseStbl (box, track);
+                                 case fourCC ("hdlr"):
+                                 {
+                                     // A data handler is fine; a second media handler would retype the stream.
+                                     const auto* h = probe.get (box.payload, 12);
 
-                if (h == nullptr || box.payloadSize() < 12)
-                    return false;
+                                     if (h == nullptr || box.payloadSize() < 12)
+                                         return false;
 
-                const auto type = be32 (h + 8);
+                                     const auto type = be32 (h + 8);
 
-                if (type == fourCC ("vide") || type == fourCC ("soun") || type == fourCC ("m1a ")
-                    || type == fourCC ("subp") || type == fourCC ("clcp"))
-                    track.handlerOverridden = true;
+                                     if (type == fourCC ("vide") || type == fourCC ("soun") || type == fourCC ("m1a ")
+                                         || type == fourCC ("subp") || type == fourCC ("clcp"))
+                                         track.handlerOverridden = true;
 
-                return true;
-            }
-            case fourCC ("dinf"):
-                return forEachChild (box.payload, box.end, [&] (const Box& dref)
-                                     {
-                    if (dref.type != fourCC ("dref"))
-                        return true;
+                                     return true;
+                                 }
+                                 case fourCC ("dinf"):
+                                     return forEachChild (box.payload, box.end,
+                                                          [&] (const Box& dref)
+                                                          {
+                                                              if (dref.type != fourCC ("dref"))
+                                                                  return true;
 
-                    // Only references to this same file; anything naming another file is
-                    // the other demuxer's to refuse.
-                    return forEachChild (dref.payload + 8, dref.end, [&] (const Box& entry)
-                                         {
-                        if (entry.type != fourCC ("url ") && entry.type != fourCC ("urn "))
-                            track.unsupported = true;
-                        return true; }); });
-            case fourCC ("smhd"):
-            case fourCC ("vmhd"):
-            case fourCC ("nmhd"):
-            case fourCC ("gmhd"):
-            case fourCC ("hmhd"):
-            case fourCC ("sthd"):
-                return true;
-            default:
-                track.unsupported = true;
-                return true;
-        } });
+                                                              // Only references to this same file; anything naming
+                                                              // another file is the other demuxer's to refuse.
+                                                              return forEachChild (dref.payload + 8, dref.end,
+                                                                                   [&] (const Box& entry)
+                                                                                   {
+                                                                                       if (entry.type != fourCC ("url ")
+                                                                                           && entry.type
+                                                                                                  != fourCC ("urn "))
+                                                                                           track.unsupported = true;
+                                                                                       return true;
+                                                                                   });
+                                                          });
+                                 case fourCC ("smhd"):
+                                 case fourCC ("vmhd"):
+                                 case fourCC ("nmhd"):
+                                 case fourCC ("gmhd"):
+                                 case fourCC ("hmhd"):
+                                 case fourCC ("sthd"):
+                                     return true;
+                                 default:
+                                     track.unsupported = true;
+                                     return true;
+                             }
+                         });
 }
 
 bool Mp4Demuxer::Impl::parseStbl (const Box& stbl, TrackInfo& track)
 {
-    return forEachChild (stbl.payload, stbl.end, [&] (const Box& box)
+    return forEachChild (stbl.payload, stbl.end,
+                         [&] (const Box& box)
                          {
-        auto note = [&] (TableBox& table)
-        {
-            table.payload = box.payload;
-            table.size = box.payloadSize();
-            ++table.found;
-            return true;
-        };
+                             auto note = [&] (TableBox& table)
+                             {
+                                 table.payload = box.payload;
+                                 table.size = box.payloadSize();
+                                 ++table.found;
+                                 return true;
+                             };
 
-        switch (box.type)
-        {
-            case fourCC ("stsd"):
-            {
-                // The first description's type says what the stream is, for every track.
-                Box entry;
+                             switch (box.type)
+                             {
+                                 case fourCC ("stsd"):
+                                 {
+                                     // The first description's type says what the stream is, for every track.
+                                     Box entry;
 
-                if (box.payloadSize() >= 16 && readBox (box.payload + 8, box.end, entry))
-                    track.format = entry.type;
+                                     if (box.payloadSize() >= 16 && readBox (box.payload + 8, box.end, entry))
+                                         track.format = entry.type;
 
-                return note (track.stsd);
-            }
-            case fourCC ("stts"): return note (track.stts);
-            case fourCC ("stsc"): return note (track.stsc);
-            case fourCC ("stsz"): return note (track.stsz);
-            case fourCC ("stz2"): return note (track.stz2);
-            case fourCC ("stco"): return note (track.stco);
-            case fourCC ("co64"): return note (track.co64);
-            case fourCC ("sgpd"):
-                return true;
-            case fourCC ("sbgp"):
-            {
-                // Random-access groups would change which packets are key frames.
-                const auto* h = probe.get (box.payload, 8);
+                                     return note (track.stsd);
+                                 }
+                                 case fourCC ("stts"):
+                                     return note (track.stts);
+                                 case fourCC ("stsc"):
+                                     return note (track.stsc);
+                                 case fourCC ("stsz"):
+                                     return note (track.stsz);
+                                 case fourCC ("stz2"):
+                                     return note (track.stz2);
+                                 case fourCC ("stco"):
+                                     return note (track.stco);
+                                 case fourCC ("co64"):
+                                     return note (track.co64);
+                                 case fourCC ("sgpd"):
+                                     return true;
+                                 case fourCC ("sbgp"):
+                                 {
+                                     // Random-access groups would change which packets are key frames.
+                                     const auto* h = probe.get (box.payload, 8);
 
-                if (h == nullptr || box.payloadSize() < 8 || be32 (h + 4) == fourCC ("rap "))
-                    track.unsupported = true;
+                                     if (h == nullptr || box.payloadSize() < 8 || be32 (h + 4) == fourCC ("rap "))
+                                         track.unsupported = true;
 
-                return true;
-            }
-            default:
-                track.unsupported = true; // stss, ctts, stps and the like
-                return true;
-        } });
+                                     return true;
+                                 }
+                                 default:
+                                     track.unsupported = true; // stss, ctts, stps and the like
+                                     return true;
+                             }
+                         });
 }
 
 bool Mp4Demuxer::Impl::parseSampleEntry (TrackInfo& track)
@@ -696,7 +729,7 @@ bool Mp4Demuxer::Impl::parseSampleEntry (TrackInfo& track)
     Box entry;
     std::vector<uint8_t> bytes;
 
-    if (!readBox (track.stsd.payload + 8, track.stsd.payload + track.stsd.size, entry) || !readSmall (entry, bytes))
+    if (! readBox (track.stsd.payload + 8, track.stsd.payload + track.stsd.size, entry) || ! readSmall (entry, bytes))
         return false;
 
     if (entry.type == fourCC ("mp4a"))
@@ -735,14 +768,14 @@ bool Mp4Demuxer::Impl::parseAudioEntry (const std::vector<uint8_t>& entry, Track
 
         const auto* payload = entry.data() + at + 8;
 
-        if (type == fourCC ("esds") && track.codec == Codec::aac && !described)
+        if (type == fourCC ("esds") && track.codec == Codec::aac && ! described)
         {
-            if (!parseEsds (payload, size - 8, track))
+            if (! parseEsds (payload, size - 8, track))
                 return false;
 
             described = true;
         }
-        else if (type == fourCC ("alac") && track.codec == Codec::alac && !described)
+        else if (type == fourCC ("alac") && track.codec == Codec::alac && ! described)
         {
             // The decoder takes the whole box, header included, and nothing else.
             if (size != 36)
@@ -793,7 +826,7 @@ bool Mp4Demuxer::Impl::parseEsds (const uint8_t* p, size_t n, TrackInfo& track)
     size_t length = 0;
 
     // The elementary stream descriptor, then the decoder configuration inside it.
-    if (!descriptor (0x03, length) || n - at < 3)
+    if (! descriptor (0x03, length) || n - at < 3)
         return false;
 
     const auto flags = p[at + 2];
@@ -808,7 +841,7 @@ bool Mp4Demuxer::Impl::parseEsds (const uint8_t* p, size_t n, TrackInfo& track)
     if ((flags & 0x20) != 0)
         at += 2;
 
-    if (!descriptor (0x04, length) || n < at || n - at < 13)
+    if (! descriptor (0x04, length) || n < at || n - at < 13)
         return false;
 
     const auto objectType = p[at];
@@ -817,7 +850,7 @@ bool Mp4Demuxer::Impl::parseEsds (const uint8_t* p, size_t n, TrackInfo& track)
     if (objectType != 0x40 && objectType != 0x66 && objectType != 0x67 && objectType != 0x68)
         return false; // MP3 in MP4 goes through a parser there; other codecs are not books
 
-    if (!descriptor (0x05, length) || (length != 2 && length != 5) || n - at < length)
+    if (! descriptor (0x05, length) || (length != 2 && length != 5) || n - at < length)
         return false;
 
     // AAC-LC with 1024-sample frames, a table rate and mono or stereo, either alone or with
@@ -832,7 +865,8 @@ bool Mp4Demuxer::Impl::parseEsds (const uint8_t* p, size_t n, TrackInfo& track)
     const auto objectTypeInConfig = config >> 11;
     const auto rateIndex = (config >> 7) & 15;
     const auto channelConfig = (config >> 3) & 15;
-    static constexpr int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    static constexpr int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                    22050, 16000, 12000, 11025, 8000,  7350};
 
     if (objectTypeInConfig != 2 || rateIndex >= 13 || (channelConfig != 1 && channelConfig != 2) || (config & 7) != 0)
         return false;
@@ -848,7 +882,7 @@ bool Mp4Demuxer::Impl::setUpTrack (const TrackInfo& track)
 {
     TrackInfo t = track;
 
-    if (!parseSampleEntry (t) || !locateTables (t))
+    if (! parseSampleEntry (t) || ! locateTables (t))
         return false;
 
     codec = t.codec;
@@ -878,22 +912,23 @@ bool Mp4Demuxer::Impl::locateTables (const TrackInfo& t)
     const uint8_t* h = nullptr;
 
     // Every table must hold all the entries it claims.
-    if (!counted (t.stts, 8, h) || be32 (h + 4) > maxEntries || t.stts.size < 8 + 8 * (juce::int64) be32 (h + 4))
+    if (! counted (t.stts, 8, h) || be32 (h + 4) > maxEntries || t.stts.size < 8 + 8 * (juce::int64) be32 (h + 4))
         return false;
     timeRuns.setTable (t.stts.payload + 8, be32 (h + 4), 8);
 
-    if (!counted (t.stsc, 8, h) || be32 (h + 4) > maxEntries || t.stsc.size < 8 + 12 * (juce::int64) be32 (h + 4))
+    if (! counted (t.stsc, 8, h) || be32 (h + 4) > maxEntries || t.stsc.size < 8 + 12 * (juce::int64) be32 (h + 4))
         return false;
     chunkRuns.setTable (t.stsc.payload + 8, be32 (h + 4), 12);
 
     offsetBytes = t.co64.found == 1 ? 8 : 4;
 
-    if (!counted (offsets, 8, h) || be32 (h + 4) > maxEntries || offsets.size < 8 + offsetBytes * (juce::int64) be32 (h + 4))
+    if (! counted (offsets, 8, h) || be32 (h + 4) > maxEntries
+        || offsets.size < 8 + offsetBytes * (juce::int64) be32 (h + 4))
         return false;
     chunkCount = be32 (h + 4);
     chunkOffsets.setTable (offsets.payload + 8, chunkCount, offsetBytes);
 
-    if (!counted (sizes, 12, h) || be32 (h + 8) > maxEntries)
+    if (! counted (sizes, 12, h) || be32 (h + 8) > maxEntries)
         return false;
 
     sampleCount = be32 (h + 8);
@@ -917,7 +952,8 @@ bool Mp4Demuxer::Impl::locateTables (const TrackInfo& t)
     if (sizes.size < 12 + sizeTableBytes)
         return false;
 
-    sampleSizes.setTable (sizes.payload + 12, sizeBits == 4 ? (sampleCount + 1) / 2 : sampleCount, juce::jmax (1, sizeBits / 8));
+    sampleSizes.setTable (sizes.payload + 12, sizeBits == 4 ? (sampleCount + 1) / 2 : sampleCount,
+                          juce::jmax (1, sizeBits / 8));
     return true;
 }
 
@@ -999,10 +1035,7 @@ bool Mp4Demuxer::Impl::sampleSize (juce::uint32 sample, juce::uint32& size)
     return true;
 }
 
-bool Mp4Demuxer::Impl::checkTables()
-{
-    return checkChunkRuns() && checkTimeRuns() && checkSampleExtents();
-}
+bool Mp4Demuxer::Impl::checkTables() { return checkChunkRuns() && checkTimeRuns() && checkSampleExtents(); }
 
 bool Mp4Demuxer::Impl::checkChunkRuns()
 {
@@ -1022,7 +1055,8 @@ bool Mp4Demuxer::Impl::checkChunkRuns()
         const auto firstChunk = be32 (r);
         const auto perChunk = be32 (r + 4);
 
-        if ((run == 0 ? firstChunk != 1 : firstChunk <= previous) || firstChunk > chunkCount || perChunk == 0 || perChunk > maxEntries || be32 (r + 8) != 1)
+        if ((run == 0 ? firstChunk != 1 : firstChunk <= previous) || firstChunk > chunkCount || perChunk == 0
+            || perChunk > maxEntries || be32 (r + 8) != 1)
             return false;
 
         previous = firstChunk;
@@ -1045,11 +1079,13 @@ bool Mp4Demuxer::Impl::checkTimeRuns()
     {
         juce::uint32 count = 0, delta = 0;
 
-        if (!timeRun (run, count, delta) || count == 0 || delta == 0 || delta > (juce::uint32) std::numeric_limits<juce::int32>::max())
+        if (! timeRun (run, count, delta) || count == 0 || delta == 0
+            || delta > (juce::uint32) std::numeric_limits<juce::int32>::max())
             return false;
 
         // The other demuxer shortens a last, lone, overlong sample; not reproduced here.
-        if (run + 1 == runs && run > 0 && count == 1 && samples > 100 && (juce::int64) (delta / 10) > time / (juce::int64) samples)
+        if (run + 1 == runs && run > 0 && count == 1 && samples > 100
+            && (juce::int64) (delta / 10) > time / (juce::int64) samples)
             return false;
 
         samples += count;
@@ -1078,14 +1114,14 @@ bool Mp4Demuxer::Impl::checkSampleExtents()
     {
         juce::uint32 firstChunk = 0, perChunk = 0;
 
-        if (!chunkRun (run, firstChunk, perChunk))
+        if (! chunkRun (run, firstChunk, perChunk))
             return false;
 
         for (auto chunk = firstChunk - 1; chunk < runEndChunk (run); ++chunk)
         {
             juce::int64 offset = 0;
 
-            if (!chunkOffset (chunk, offset))
+            if (! chunkOffset (chunk, offset))
                 return false;
 
             for (juce::uint32 i = 0; i < perChunk; ++i, ++sample)
@@ -1093,7 +1129,7 @@ bool Mp4Demuxer::Impl::checkSampleExtents()
                 juce::uint32 size = 0;
 
                 // An empty sample would read as the decoder's end-of-stream signal.
-                if (!sampleSize (sample, size) || size == 0 || size > maxSampleSize || size > fileSize - offset)
+                if (! sampleSize (sample, size) || size == 0 || size > maxSampleSize || size > fileSize - offset)
                     return false;
 
                 offset += size;
@@ -1114,7 +1150,7 @@ juce::uint32 Mp4Demuxer::Impl::lastSampleAtOrBefore (juce::int64 time)
     {
         juce::uint32 count = 0, delta = 0;
 
-        if (!timeRun (run, count, delta))
+        if (! timeRun (run, count, delta))
             break;
 
         const auto runEnd = runStart + (juce::int64) count * delta;
@@ -1138,7 +1174,7 @@ juce::int64 Mp4Demuxer::Impl::timeOfSample (juce::uint32 sample)
     {
         juce::uint32 count = 0, delta = 0;
 
-        if (!timeRun (run, count, delta))
+        if (! timeRun (run, count, delta))
             break;
 
         if (sample < base + count)
@@ -1177,7 +1213,8 @@ bool Mp4Demuxer::Impl::placeEdit (const TrackInfo& track)
         const auto edit = (juce::int64) av_rescale (track.editDuration, track.timescale, movieTimescale);
         const auto m = track.editMediaTime;
 
-        if (track.editRate != 0x10000 || m < 0 || m >= totalTime || edit <= 0 || edit >= ((juce::int64) 1 << 60) || (codec == Codec::alac && m != 0))
+        if (track.editRate != 0x10000 || m < 0 || m >= totalTime || edit <= 0 || edit >= ((juce::int64) 1 << 60)
+            || (codec == Codec::alac && m != 0))
             return false;
 
         mediaTime = m;
@@ -1220,7 +1257,7 @@ bool Mp4Demuxer::Impl::moveTo (juce::uint32 sample)
     {
         juce::uint32 firstChunk = 0, perChunk = 0;
 
-        if (!chunkRun (run, firstChunk, perChunk))
+        if (! chunkRun (run, firstChunk, perChunk))
             return false;
 
         const auto inRun = (juce::uint64) (runEndChunk (run) - (firstChunk - 1)) * perChunk;
@@ -1237,14 +1274,14 @@ bool Mp4Demuxer::Impl::moveTo (juce::uint32 sample)
         base += (juce::uint32) inRun;
     }
 
-    if (!chunkOffset (cursor.chunk, cursor.offset))
+    if (! chunkOffset (cursor.chunk, cursor.offset))
         return false;
 
     for (auto s = sample - cursor.inChunk; s < sample; ++s)
     {
         juce::uint32 size = 0;
 
-        if (!sampleSize (s, size))
+        if (! sampleSize (s, size))
             return false;
 
         cursor.offset += size;
@@ -1255,7 +1292,7 @@ bool Mp4Demuxer::Impl::moveTo (juce::uint32 sample)
 
     for (juce::uint32 run = 0; run < timeRuns.size(); ++run)
     {
-        if (!timeRun (run, cursor.runCount, cursor.runDelta))
+        if (! timeRun (run, cursor.runCount, cursor.runDelta))
             return false;
 
         if (sample < base + cursor.runCount)
@@ -1279,7 +1316,7 @@ bool Mp4Demuxer::Impl::advance()
 {
     juce::uint32 size = 0;
 
-    if (!sampleSize (cursor.sample, size))
+    if (! sampleSize (cursor.sample, size))
         return false;
 
     ++cursor.sample;
@@ -1293,7 +1330,7 @@ bool Mp4Demuxer::Impl::advance()
     {
         cursor.inTimeRun = 0;
 
-        if (!timeRun (++cursor.timeRun, cursor.runCount, cursor.runDelta))
+        if (! timeRun (++cursor.timeRun, cursor.runCount, cursor.runDelta))
             return false;
     }
 
@@ -1306,7 +1343,7 @@ bool Mp4Demuxer::Impl::advance()
         if (cursor.chunk >= runEndChunk (cursor.chunkRun))
             ++cursor.chunkRun;
 
-        if (!chunkRun (cursor.chunkRun, firstChunk, perChunk) || !chunkOffset (cursor.chunk, cursor.offset))
+        if (! chunkRun (cursor.chunkRun, firstChunk, perChunk) || ! chunkOffset (cursor.chunk, cursor.offset))
             return false;
 
         cursor.chunkSamples = perChunk;
@@ -1327,7 +1364,7 @@ std::unique_ptr<Mp4Demuxer> Mp4Demuxer::open (const juce::File& file)
 {
     auto impl = std::make_unique<Impl> (file);
 
-    if (!impl->stream.openedOk() || impl->fileSize < 16 || !impl->parseFile())
+    if (! impl->stream.openedOk() || impl->fileSize < 16 || ! impl->parseFile())
         return {};
 
     impl->pendingSkip = (int) impl->startPad;
@@ -1348,12 +1385,12 @@ bool Mp4Demuxer::nextPacket (Packet& packet)
 {
     auto& cursor = impl->cursor;
 
-    if (!cursor.valid || cursor.sample > impl->last || cursor.sample >= impl->sampleCount)
+    if (! cursor.valid || cursor.sample > impl->last || cursor.sample >= impl->sampleCount)
         return false;
 
     juce::uint32 size = 0;
 
-    if (!impl->sampleSize (cursor.sample, size))
+    if (! impl->sampleSize (cursor.sample, size))
         return false;
 
     packet.position = cursor.offset;
@@ -1364,7 +1401,7 @@ bool Mp4Demuxer::nextPacket (Packet& packet)
     packet.skipSamples = impl->pendingSkip;
     impl->pendingSkip = 0;
 
-    if (!impl->advance())
+    if (! impl->advance())
         cursor.valid = false; // a table vanished under us: end here, after this packet
 
     return true;
@@ -1386,15 +1423,17 @@ void Mp4Demuxer::seek (juce::int64 time)
     // The other demuxer's backward search over its index: the last packet whose time is
     // at or before the target (less its shift), else the first; then the start trim still
     // due from there.
-    const auto target = time > std::numeric_limits<juce::int64>::max() / 4 ? std::numeric_limits<juce::int64>::max() / 4
-                                                                           : juce::jmax (time, std::numeric_limits<juce::int64>::min() / 4);
+    const auto target = time > std::numeric_limits<juce::int64>::max() / 4
+                            ? std::numeric_limits<juce::int64>::max() / 4
+                            : juce::jmax (time, std::numeric_limits<juce::int64>::min() / 4);
     const auto mediaTarget = target - impl->seekShift + impl->mediaTime;
     const auto firstTime = impl->timeOfSample (impl->first);
     const auto sample = mediaTarget < firstTime ? impl->first
                                                 : juce::jmin (impl->last, impl->lastSampleAtOrBefore (mediaTarget));
 
     impl->moveTo (sample);
-    const auto offset = (juce::int64) av_rescale (impl->timeOfSample (sample) - firstTime, impl->sampleRate, impl->timescale);
+    const auto offset = (juce::int64) av_rescale (impl->timeOfSample (sample) - firstTime, impl->sampleRate,
+                                                  impl->timescale);
     impl->pendingSkip = (int) juce::jmax ((juce::int64) 0, impl->startPad - offset);
 }
 } // namespace Lectomat::Platform

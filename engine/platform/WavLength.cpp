@@ -6,7 +6,7 @@ juce::int64 wavFramesPresent (const juce::File& file, int bytesPerFrame)
 {
     juce::FileInputStream in (file);
 
-    if (bytesPerFrame <= 0 || !in.openedOk())
+    if (bytesPerFrame <= 0 || ! in.openedOk())
         return -1;
 
     const auto fileSize = in.getTotalLength();
@@ -21,7 +21,7 @@ juce::int64 wavFramesPresent (const juce::File& file, int bytesPerFrame)
     {
         char id[4] = {};
 
-        if (!in.setPosition (position) || in.read (id, 4) != 4)
+        if (! in.setPosition (position) || in.read (id, 4) != 4)
             return -1;
 
         const auto size = (juce::int64) (juce::uint32) in.readInt();

@@ -51,8 +51,8 @@ juce::File chapter (const juce::String& name, double averageDb, double humDb, co
     juce::MemoryBlock bytes;
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (bytes, false),
-                                                                              rate, 1, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, 1, 24, {}, 0));
         EXPECT_NE (writer, nullptr);
 
         if (writer != nullptr)
@@ -66,19 +66,18 @@ FileResult measured (const juce::File& file)
 {
     FileResult result;
     measureFile (
-        result, file, [] (float)
-        { return true; },
-        0.0, -1.0);
+        result, file, [] (float) { return true; }, 0.0, -1.0);
     EXPECT_TRUE (result.error.isEmpty()) << result.error;
     return result;
 }
 
-AdviceResult adviceFor (const FileResult& result)
-{
-    return buildAdvice (result.record, result.history.get(), &result);
-}
+AdviceResult adviceFor (const FileResult& result) { return buildAdvice (result.record, result.history.get(), &result); }
 
-const Item uploadWav {AdviceKind::pass, "For ACX, upload MP3s: this is a WAV", {"Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks."}, {}};
+const Item uploadWav {
+    AdviceKind::pass,
+    "For ACX, upload MP3s: this is a WAV",
+    {"Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks."},
+    {}};
 
 struct Checks
 {
@@ -94,7 +93,8 @@ void expectChecks (const AdviceResult& r, Checks expected)
     EXPECT_TRUE (r.headRoomTone.applies && r.headRoomTone.passes);
     EXPECT_TRUE (r.tailRoomTone.applies && r.tailRoomTone.passes);
     EXPECT_TRUE (r.length.applies && r.length.passes);
-    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone || r.shortTailRoomTone);
+    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone
+                  || r.shortTailRoomTone);
 }
 } // namespace
 
@@ -107,7 +107,8 @@ TEST (AdviceEndToEnd, PassingWavChapter)
     expectChecks (r, {true, true, true});
     EXPECT_FALSE (r.mp3Settings.applies);
     EXPECT_EQ (r.countFailed(), 0);
-    EXPECT_EQ (r.summary.toStdString(), "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+    EXPECT_EQ (r.summary.toStdString(), "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth "
+                                        "noises and a steady sound across chapters.");
 }
 
 TEST (AdviceEndToEnd, TooQuietWavChapter)
@@ -117,7 +118,11 @@ TEST (AdviceEndToEnd, TooQuietWavChapter)
     const auto r = adviceFor (result);
 
     const std::vector<Item> expected {
-        {AdviceKind::fix, "Too quiet: average −31.0 dB (ACX: −23 dB to −18 dB)", {"Raise the level by 11.0 dB in your project (a gain plugin or region gain), then export again.", "That puts the average at −20.0 dB, mid-range."}, withLoudness ("That sets about −19 LUFS, every peak under −3 dB. (Or raise OUTPUT LEVEL by 11.0 dB.)")},
+        {AdviceKind::fix,
+         "Too quiet: average −31.0 dB (ACX: −23 dB to −18 dB)",
+         {"Raise the level by 11.0 dB in your project (a gain plugin or region gain), then export again.",
+          "That puts the average at −20.0 dB, mid-range."},
+         withLoudness ("That sets about −19 LUFS, every peak under −3 dB. (Or raise OUTPUT LEVEL by 11.0 dB.)")},
         {AdviceKind::pass, "Noise floor: no change needed (−69.0 dB after the raise, still a pass)", {}, {}},
         uploadWav,
     };
@@ -135,8 +140,17 @@ TEST (AdviceEndToEnd, NoisyWavChapter)
     const auto r = adviceFor (result);
 
     const std::vector<Item> expected {
-        {AdviceKind::fix, "Room noise too loud: −50.0 dB (ACX: −60 dB or lower)", {"Bring the room noise down by at least 11.0 dB first, with noise reduction.", "Use only as much as it takes: too much sounds watery.", "Next recording: fans and computers off, blankets around you, closer to the mic."}, {"EXPANDER: THRESHOLD just above your room noise (−50.0 dB), RATIO 2:1, RANGE about 12 dB.", "For steady hiss, a noise-reduction plugin is still best."}},
-        {AdviceKind::pass, "Level and peaks already pass", {"Don't turn the whole chapter down to hide the noise: the average would fall to −31.0 dB, under −23 dB."}, {}},
+        {AdviceKind::fix,
+         "Room noise too loud: −50.0 dB (ACX: −60 dB or lower)",
+         {"Bring the room noise down by at least 11.0 dB first, with noise reduction.",
+          "Use only as much as it takes: too much sounds watery.",
+          "Next recording: fans and computers off, blankets around you, closer to the mic."},
+         {"EXPANDER: THRESHOLD just above your room noise (−50.0 dB), RATIO 2:1, RANGE about 12 dB.",
+          "For steady hiss, a noise-reduction plugin is still best."}},
+        {AdviceKind::pass,
+         "Level and peaks already pass",
+         {"Don't turn the whole chapter down to hide the noise: the average would fall to −31.0 dB, under −23 dB."},
+         {}},
         uploadWav,
     };
 
@@ -149,12 +163,16 @@ TEST (AdviceEndToEnd, NoisyWavChapter)
 TEST (AdviceEndToEnd, Mp3At128Kbps)
 {
     const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
-    const auto result = measured (Fixtures::encode ("advice-128.mp3", wav, {"lame", "--quiet", "-b", "128", "{in}", "{out}"}));
+    const auto result = measured (
+        Fixtures::encode ("advice-128.mp3", wav, {"lame", "--quiet", "-b", "128", "{in}", "{out}"}));
     ASSERT_EQ (result.type, FileType::mp3);
     const auto r = adviceFor (result);
 
     const std::vector<Item> expected {
-        {AdviceKind::fix, "Wrong MP3 settings: 128 kbps", {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."}, {}},
+        {AdviceKind::fix,
+         "Wrong MP3 settings: 128 kbps",
+         {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."},
+         {}},
     };
 
     EXPECT_EQ (itemsOf (r), expected);
@@ -168,14 +186,17 @@ TEST (AdviceEndToEnd, Mp3At128Kbps)
 TEST (AdviceEndToEnd, Mp3At192KbpsIsReadyToUpload)
 {
     const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
-    const auto result = measured (Fixtures::encode ("advice-192.mp3", wav, {"lame", "--quiet", "-b", "192", "{in}", "{out}"}));
+    const auto result = measured (
+        Fixtures::encode ("advice-192.mp3", wav, {"lame", "--quiet", "-b", "192", "{in}", "{out}"}));
     const auto r = adviceFor (result);
 
     EXPECT_TRUE (r.items.empty());
     expectChecks (r, {true, true, true});
     EXPECT_TRUE (r.mp3Settings.applies && r.mp3Settings.passes);
     EXPECT_EQ (r.countFailed(), 0);
-    EXPECT_EQ (r.summary.toStdString(), "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+    EXPECT_EQ (
+        r.summary.toStdString(),
+        "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
 }
 
 TEST (AdviceEndToEnd, ClicksAreNamedByTheirTimes)
@@ -184,7 +205,11 @@ TEST (AdviceEndToEnd, ClicksAreNamedByTheirTimes)
     const auto r = adviceFor (result);
 
     const std::vector<Item> expected {
-        {AdviceKind::fix, "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)", {"Listen to them first: a pop or knock is better fixed by hand.", "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."}, withLoudness ("Its CEILING holds every peak under −3 dB.")},
+        {AdviceKind::fix,
+         "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)",
+         {"Listen to them first: a pop or knock is better fixed by hand.",
+          "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."},
+         withLoudness ("Its CEILING holds every peak under −3 dB.")},
         uploadWav,
     };
 

@@ -64,15 +64,13 @@ inline std::vector<Item> itemsOf (const AdviceResult& result)
 inline const std::string loudness1 = "LOUDNESS: pick AUDIOBOOK and press MEASURE.";
 inline const std::string loudness2 = "Export the chapter, then press APPLY and export it again.";
 
-inline Lines withLoudness (const std::string& last)
-{
-    return {loudness1, loudness2, last};
-}
+inline Lines withLoudness (const std::string& last) { return {loudness1, loudness2, last}; }
 
 /** A finished live export at 44.1 kHz with no room-tone figures and a mid-range
     level, so that each test sets only what it judges.
 */
-inline MeasurementRecord liveExport (float rms = -20.0f, float peak = -10.0f, float truePeak = -10.0f, float noise = -65.0f)
+inline MeasurementRecord liveExport (float rms = -20.0f, float peak = -10.0f, float truePeak = -10.0f,
+                                     float noise = -65.0f)
 {
     MeasurementRecord m;
     m.kind = 2;

@@ -10,17 +10,20 @@ using namespace AdviceExpectations;
 
 namespace
 {
-const std::string silenceSummary = "Nothing to measure: it was silent. Is this plugin on the output your chapter plays through?";
+const std::string silenceSummary =
+    "Nothing to measure: it was silent. Is this plugin on the output your chapter plays through?";
 
 void expectNoCheckApplies (const AdviceResult& r)
 {
-    for (const auto* check : {&r.level, &r.peaks, &r.noise, &r.headRoomTone, &r.tailRoomTone, &r.length, &r.mp3Settings})
+    for (const auto* check :
+         {&r.level, &r.peaks, &r.noise, &r.headRoomTone, &r.tailRoomTone, &r.length, &r.mp3Settings})
     {
         EXPECT_FALSE (check->applies);
         EXPECT_FALSE (check->passes);
     }
 
-    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone || r.shortTailRoomTone);
+    EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone
+                  || r.shortTailRoomTone);
 }
 } // namespace
 
@@ -115,8 +118,10 @@ TEST (Advice, SummaryFollowsTheSettingAndWhetherAnythingNeedsFixing)
     auto failingPlayback = failing;
     failingPlayback.kind = 1;
 
-    const std::string partSummary = "Just this part, 0:10 to 1:15, measured as if it were a file of its own. Press Esc, or click Whole file, to go back.";
-    const std::string reviewers = "ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
+    const std::string partSummary = "Just this part, 0:10 to 1:15, measured as if it were a file of its own. Press "
+                                    "Esc, or click Whole file, to go back.";
+    const std::string reviewers =
+        "ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.";
 
     struct Case
     {
@@ -133,20 +138,25 @@ TEST (Advice, SummaryFollowsTheSettingAndWhetherAnythingNeedsFixing)
         {"M4B with a fix", failing, fileOf (FileType::m4b, failing),
          "The whole book, measured as one file. Fix it in the project, export again, and drop the new file in."},
         {"M4B without a fix", passing, fileOf (FileType::m4b, passing),
-         "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for edits, mouth noises and a steady sound across chapters."},
+         "The whole book, measured as one file: level, peaks and noise pass. Reviewers also listen for edits, mouth "
+         "noises and a steady sound across chapters."},
         {"MP3 with a fix", failing, mp3 (failing), "Fix it in the project, export again, and drop the new file in."},
-        {"WAV with a fix", failing, fileOf (FileType::wav, failing), "Fix it in the project, export again, and drop the new file in."},
+        {"WAV with a fix", failing, fileOf (FileType::wav, failing),
+         "Fix it in the project, export again, and drop the new file in."},
         {"MP3 without a fix", passing, mp3 (passing), "Ready to upload. " + reviewers},
         {"WAV without a fix", passing, fileOf (FileType::wav, passing), "Level, peaks and noise pass. " + reviewers},
         {"AIFF without a fix", passing, fileOf (FileType::aiff, passing), "Level, peaks and noise pass. " + reviewers},
         {"FLAC without a fix", passing, fileOf (FileType::flac, passing), "Level, peaks and noise pass. " + reviewers},
         {"M4A without a fix", passing, fileOf (FileType::m4a, passing), "Level, peaks and noise pass. " + reviewers},
-        {"other file without a fix", passing, fileOf (FileType::other, passing), "Level, peaks and noise pass. " + reviewers},
+        {"other file without a fix", passing, fileOf (FileType::other, passing),
+         "Level, peaks and noise pass. " + reviewers},
         {"live export with a fix", failing, std::nullopt, "Then export again, with this plugin still last."},
         {"live export without a fix", passing, std::nullopt,
          "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. " + reviewers},
-        {"playback, passing", playback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check."},
-        {"playback, failing", failingPlayback, std::nullopt, "From playback: only what you played. Export the whole chapter for the full check."},
+        {"playback, passing", playback, std::nullopt,
+         "From playback: only what you played. Export the whole chapter for the full check."},
+        {"playback, failing", failingPlayback, std::nullopt,
+         "From playback: only what you played. Export the whole chapter for the full check."},
     };
 
     for (const auto& c : cases)
@@ -167,8 +177,8 @@ TEST (Advice, OnlyAFixItemAsksForANewExport)
     ASSERT_EQ (r.items.size(), 2u);
     EXPECT_EQ (r.items[0].kind, AdviceKind::caution);
     EXPECT_EQ (r.items[1].kind, AdviceKind::caution);
-    EXPECT_EQ (r.summary.toStdString(),
-               "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
+    EXPECT_EQ (r.summary.toStdString(), "Export as MP3: 192 kbps or higher, CBR, 44.1 kHz. ACX's reviewers also listen "
+                                        "for edits, mouth noises and a steady sound across chapters.");
     EXPECT_EQ (r.countFailed(), 0);
 }
 

@@ -20,7 +20,8 @@ juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader, juce::int64 s
     return buffer;
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart, int frames)
+float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
+                         int frames)
 {
     float worst = 0.0f;
 
@@ -38,7 +39,7 @@ juce::File copyNamed (const juce::File& source, const juce::String& name)
     dir.createDirectory();
     const auto target = dir.getChildFile (name);
 
-    if (!target.existsAsFile())
+    if (! target.existsAsFile())
         source.copyFileTo (target);
 
     return target;
@@ -65,7 +66,12 @@ TEST (AudioReaders, ReaderByExtension)
         {copyNamed (book(), "CAPITALS.M4B"), "MPEG-4 audio"},
         {monoM4a(), "MPEG-4 audio"},
         {cbrMp3(), "Windows Media"},
-        {Fixtures::lame ("readers-cover.mp3", wav, {"-b", "128", "--ti", Fixtures::make ("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}"}).getFullPathName()}), "Windows Media"},
+        {Fixtures::lame ("readers-cover.mp3", wav,
+                         {"-b", "128", "--ti",
+                          Fixtures::make ("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                        "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}"})
+                              .getFullPathName()}),
+         "Windows Media"},
     };
 
     for (const auto& [file, format] : cases)
@@ -134,7 +140,8 @@ TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
 
         // Forward by more than a second, backwards, then on without a jump.
         auto jumping = openReader (file, false);
-        const std::pair<juce::int64, int> reads[] = {{8 * 44100 + 17, 4000}, {2 * 44100 + 3, 4000}, {2 * 44100 + 4003, 3000}};
+        const std::pair<juce::int64, int> reads[] = {
+            {8 * 44100 + 17, 4000}, {2 * 44100 + 3, 4000}, {2 * 44100 + 4003, 3000}};
 
         for (const auto& [start, count] : reads)
         {
@@ -167,9 +174,11 @@ TEST (AudioReaders, WavHeaderClaimingMoreDataThanTheFileHolds)
 TEST (AudioReaders, Mp3FallbackOnlyWhenAllowed)
 {
     // One MPEG-2 frame after the Info frame: FFmpeg refuses it, JUCE's decoder would take it.
-    auto mpeg2 = Fixtures::read (Fixtures::lame ("fallback-mpeg2.mp3", stereoSource(), {"--resample", "22.05", "-b", "64"}));
+    auto mpeg2 = Fixtures::read (
+        Fixtures::lame ("fallback-mpeg2.mp3", stereoSource(), {"--resample", "22.05", "-b", "64"}));
     const int frameBytes = 72000 * 64 / 22050;
-    const auto truncated = Fixtures::bytes ("truncated-mpeg2.mp3", juce::MemoryBlock (mpeg2.getData(), (size_t) frameBytes + 10));
+    const auto truncated = Fixtures::bytes ("truncated-mpeg2.mp3",
+                                            juce::MemoryBlock (mpeg2.getData(), (size_t) frameBytes + 10));
 
     for (const auto& file : {truncated, Fixtures::randomBytes ("random-fallback.mp3", 50000, 11)})
     {
@@ -205,7 +214,8 @@ TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
     const auto reference = openReader (book(), false);
     ASSERT_NE (reference, nullptr);
 
-    for (const auto* name : {"http:example.com.m4b", "concat:a.m4b|b.m4b", "pipe:0.m4b", "file:other.m4b", "a%20b?x=1#y.m4b"})
+    for (const auto* name :
+         {"http:example.com.m4b", "concat:a.m4b|b.m4b", "pipe:0.m4b", "file:other.m4b", "a%20b?x=1#y.m4b"})
     {
         auto reader = openReader (copyNamed (book(), name), false);
         ASSERT_NE (reader, nullptr) << name;
@@ -217,7 +227,8 @@ TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
     EXPECT_EQ (mp3->getFormatName(), juce::String ("Windows Media"));
 
     // A name that is only a URL, with no such file: nothing is opened.
-    EXPECT_EQ (openReader (Fixtures::folder().getChildFile ("named").getChildFile ("http:missing.m4b"), false), nullptr);
+    EXPECT_EQ (openReader (Fixtures::folder().getChildFile ("named").getChildFile ("http:missing.m4b"), false),
+               nullptr);
 }
 
 TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHolds)
@@ -327,8 +338,7 @@ TEST (AudioReaders, AiffCommentsAndMarkersDoNotChangeTheAudio)
     };
 
     const Case cases[] {
-        {"annotated.aiff", commentAndMarker()},
-        {"boastful.aiff", boastfulComments()}, // took JUCE minutes to open
+        {"annotated.aiff", commentAndMarker()}, {"boastful.aiff", boastfulComments()}, // took JUCE minutes to open
     };
 
     for (const auto& c : cases)

@@ -60,14 +60,12 @@ bool waitUntil (const FileBatch& batch, const std::function<bool (const Entries&
 
 bool allFinished (const Entries& entries)
 {
-    return std::all_of (entries.begin(), entries.end(), [] (const auto& e)
-                        { return e.state >= 2; });
+    return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state >= 2; });
 }
 
 bool anyChecking (const Entries& entries)
 {
-    return std::any_of (entries.begin(), entries.end(), [] (const auto& e)
-                        { return e.state == 1; });
+    return std::any_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state == 1; });
 }
 
 double millisecondsOf (const std::function<void()>& action)
@@ -89,9 +87,15 @@ TEST (FileBatch, FilesPoolGetsHalfTheProcessorsFromOneToFour)
 TEST (FileBatch, FolderAddsAudioAtAnyDepthInNaturalOrder)
 {
     const auto root = freshFolder ("dropped");
-    const juce::String kept[] {"Chapter 1.WAV", "Chapter 2.mp3", "Chapter 10.flac", "Part 2/Chapter 11.m4b",
-                               "Part 2/deeper/Chapter 12.aif", "Part 2/deeper/Chapter 13.AIFF", "Part 10/Chapter 20.m4a"};
-    const juce::String leftOut[] {"._Chapter 1.wav", "Part 2/.Chapter 11.m4b", "notes.txt", "cover.jpg", "Chapter 3.wav.bak"};
+    const juce::String kept[] {"Chapter 1.WAV",
+                               "Chapter 2.mp3",
+                               "Chapter 10.flac",
+                               "Part 2/Chapter 11.m4b",
+                               "Part 2/deeper/Chapter 12.aif",
+                               "Part 2/deeper/Chapter 13.AIFF",
+                               "Part 10/Chapter 20.m4a"};
+    const juce::String leftOut[] {"._Chapter 1.wav", "Part 2/.Chapter 11.m4b", "notes.txt", "cover.jpg",
+                                  "Chapter 3.wav.bak"};
 
     for (const auto& name : leftOut)
         emptyFile (root, name);
@@ -120,27 +124,25 @@ TEST (FileBatch, FolderLinkedBackUpTheTreeIsWalkedOnce)
     FileBatch batch;
     batch.addFiles ({root.getFullPathName()});
 
-    EXPECT_EQ (pathsOf (batch.snapshot()),
-               juce::StringArray (root.getChildFile ("Ch 1.wav").getFullPathName(),
-                                  root.getChildFile ("inner/Ch 2.wav").getFullPathName()));
+    EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (root.getChildFile ("Ch 1.wav").getFullPathName(),
+                                                              root.getChildFile ("inner/Ch 2.wav").getFullPathName()));
 }
 
 TEST (FileBatch, PathsOfOneCallAreSortedNaturallyIgnoringCase)
 {
     const auto folder = freshFolder ("sorted");
-    const auto path = [&] (const char* name)
-    { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
     EXPECT_EQ (batch.addFiles ({path ("Ch 10.wav"), path ("ch 2.wav"), path ("Ch 1.wav")}), 0);
-    EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (path ("Ch 1.wav"), path ("ch 2.wav"), path ("Ch 10.wav")));
+    EXPECT_EQ (pathsOf (batch.snapshot()),
+               juce::StringArray (path ("Ch 1.wav"), path ("ch 2.wav"), path ("Ch 10.wav")));
 }
 
 TEST (FileBatch, PathsAlreadyListedInOtherCaseAddNothing)
 {
     const auto folder = freshFolder ("duplicates");
-    const auto path = [&] (const char* name)
-    { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
     EXPECT_EQ (batch.addFiles ({path ("Ch 1.wav"), path ("CH 1.WAV"), path ("Ch 2.wav")}), 0);
@@ -155,8 +157,7 @@ TEST (FileBatch, PathsAlreadyListedInOtherCaseAddNothing)
 TEST (FileBatch, FurtherFilesReturnTheIndexOfTheFirstNewOne)
 {
     const auto folder = freshFolder ("further");
-    const auto path = [&] (const char* name)
-    { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
     EXPECT_EQ (batch.addFiles ({path ("a.wav"), path ("b.wav"), path ("c.wav")}), 0);
@@ -181,8 +182,7 @@ TEST (FileBatch, EmptyCallAddsNothingAndBumpsTheChangeCountOnce)
 TEST (FileBatch, OnlyAbsolutePathsWithAnAudioExtensionAreAdded)
 {
     const auto folder = freshFolder ("filter");
-    const auto path = [&] (const char* name)
-    { return folder.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
     const auto first = batch.addFiles ({path ("notes.txt"), path ("take"), "", "relative.wav", "../up.wav",
@@ -309,8 +309,7 @@ TEST (FileBatch, CheckPartOnADoneFileStartsAtOnceAndEndsWithThePart)
         EXPECT_EQ (started.partEnd, c.end);
         EXPECT_EQ (started.partGeneration, generation);
 
-        ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
-                                { return e.front().partState >= 2; }));
+        ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partState >= 2; }));
         const auto ended = batch.snapshot().front();
         EXPECT_EQ (ended.partState, c.partState) << c.start << ".." << c.end;
         EXPECT_EQ (ended.partProgress, 1.0f);
@@ -335,19 +334,21 @@ TEST (FileBatch, SupersededPartResultNeverReachesTheEntry)
     ASSERT_EQ (batch.snapshot().front().state, 2);
 
     batch.checkPart (0, 0.0f, 120.0f);
-    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
-                            { return e.front().partProgress > 0.0f || e.front().partState >= 2; }));
+    ASSERT_TRUE (
+        waitUntil (batch, [] (const Entries& e) { return e.front().partProgress > 0.0f || e.front().partState >= 2; }));
     ASSERT_EQ (batch.snapshot().front().partState, 1) << "the first re-check must still be running";
     batch.checkPart (0, 10.0f, 20.0f);
 
     // Every snapshot from now on shows the second range or no result at all.
     bool sawFirstResult = false;
-    ASSERT_TRUE (waitUntil (batch, [&] (const Entries& e)
+    ASSERT_TRUE (waitUntil (batch,
+                            [&] (const Entries& e)
                             {
                                 const auto& entry = e.front();
                                 sawFirstResult |= entry.partState >= 2 && entry.partResult.partStart != 10.0f;
                                 sawFirstResult |= entry.partStart != 10.0f;
-                                return entry.partState >= 2; }));
+                                return entry.partState >= 2;
+                            }));
 
     const auto entry = batch.snapshot().front();
     EXPECT_FALSE (sawFirstResult);
@@ -374,8 +375,7 @@ TEST (FileBatch, ClearPartReturnsToNoPartAndDropsARunningRecheck)
 
     // The stale job's last act is one bump of the change counter; the entry stays untouched.
     const auto before = batch.getChangeCount();
-    ASSERT_TRUE (waitUntil (batch, [&] (const Entries&)
-                            { return batch.getChangeCount() != before; }));
+    ASSERT_TRUE (waitUntil (batch, [&] (const Entries&) { return batch.getChangeCount() != before; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     const auto after = batch.snapshot().front();
     EXPECT_EQ (after.partState, 0);
@@ -395,8 +395,7 @@ TEST (FileBatch, RapidPartRequestsEndWithTheLastRange)
     for (int i = 0; i < requests; ++i)
         batch.checkPart (0, (float) i, (float) i + 5.0f);
 
-    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
-                            { return e.front().partState >= 2; }));
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partState >= 2; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
     const auto entry = batch.snapshot().front();
@@ -412,8 +411,7 @@ TEST (FileBatch, ClearWhileCheckingEmptiesAtOnceAndNoResultComesBack)
     batch.addFiles (longWavs ("clear", 6));
     ASSERT_TRUE (waitUntil (batch, anyChecking));
 
-    const auto ms = millisecondsOf ([&]
-                                    { batch.clear(); });
+    const auto ms = millisecondsOf ([&] { batch.clear(); });
     EXPECT_TRUE (batch.snapshot().empty());
     EXPECT_LT (ms, 2 * 4000.0);
 
@@ -438,8 +436,7 @@ TEST (FileBatch, DestroyingWhileCheckingReturnsWithinTheTimeouts)
     batch->addFiles ({mediumWav().getFullPathName()});
     batch->checkPart (0, 0.0f, 10.0f); // ignored: not done
 
-    const auto ms = millisecondsOf ([&]
-                                    { batch.reset(); });
+    const auto ms = millisecondsOf ([&] { batch.reset(); });
     EXPECT_LT (ms, 2 * 4000.0);
 }
 
@@ -450,12 +447,12 @@ TEST (FileBatch, PoolThreadsCarryTheirNames)
     batch.addFiles ({shortWav().getFullPathName()});
     ASSERT_TRUE (waitUntil (batch, allFinished));
     batch.checkPart (0, 0.0f, 2.0f);
-    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e)
-                            { return e.front().partState >= 2; }));
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e.front().partState >= 2; }));
 
     std::multiset<juce::String> names;
 
-    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    for (const auto& task :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
         names.insert (task.getFile().getChildFile ("comm").loadFileAsString().trim());
 
     EXPECT_GE (names.count ("Lectomat files"), 1u);

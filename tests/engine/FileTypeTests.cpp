@@ -48,14 +48,8 @@ TEST (FileType, ChosenByLowerCasedExtensionAfterTheLastSeparator)
 TEST (FileType, TypeNames)
 {
     const std::pair<FileType, const char*> cases[] = {
-        {FileType::wav, "WAV"},
-        {FileType::aiff, "AIFF"},
-        {FileType::flac, "FLAC"},
-        {FileType::mp3, "MP3"},
-        {FileType::m4b, "M4B"},
-        {FileType::m4a, "M4A"},
-        {FileType::other, "audio"},
-        {FileType::none, "audio"},
+        {FileType::wav, "WAV"}, {FileType::aiff, "AIFF"}, {FileType::flac, "FLAC"},   {FileType::mp3, "MP3"},
+        {FileType::m4b, "M4B"}, {FileType::m4a, "M4A"},   {FileType::other, "audio"}, {FileType::none, "audio"},
     };
 
     for (const auto& [type, name] : cases)
@@ -67,8 +61,10 @@ TEST (FileType, DescribeFormat)
     const auto sep = " " + dot + " ";
     const std::pair<FileResult, juce::String> cases[] = {
         {described (FileType::wav, 44100.0f, 2), "WAV" + sep + "44.1 kHz" + sep + "stereo"},
-        {described (FileType::mp3, 48000.0f, 1, 128, 192), "MP3" + sep + "128" + dash + "192 kbps VBR" + sep + "48 kHz" + sep + "mono"},
-        {described (FileType::mp3, 44100.0f, 2, 192, 192), "MP3" + sep + "192 kbps CBR" + sep + "44.1 kHz" + sep + "stereo"},
+        {described (FileType::mp3, 48000.0f, 1, 128, 192),
+         "MP3" + sep + "128" + dash + "192 kbps VBR" + sep + "48 kHz" + sep + "mono"},
+        {described (FileType::mp3, 44100.0f, 2, 192, 192),
+         "MP3" + sep + "192 kbps CBR" + sep + "44.1 kHz" + sep + "stereo"},
         {described (FileType::mp3, 22050.0f, 6), "MP3" + sep + "22 kHz" + sep + "stereo"},
         {described (FileType::wav, 44200.0f, 1), "WAV" + sep + "44.2 kHz" + sep + "mono"},
         {described (FileType::flac, 96000.0f, 0), "FLAC" + sep + "96 kHz"},

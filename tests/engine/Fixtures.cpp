@@ -31,7 +31,8 @@ namespace
 
     juce::File privateFile (const juce::File& target)
     {
-        const auto tag = juce::String ((int) getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        const auto tag = juce::String ((int) getpid()) + "-"
+                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
         return target.getSiblingFile ("tmp-" + tag + "-" + target.getFileName());
     }
 
@@ -58,13 +59,13 @@ namespace
         if (ran)
             output = tool.readAllProcessOutput();
 
-        const bool ok = ran && tool.waitForProcessToFinish (120000) && tool.getExitCode() == 0 && scratch.existsAsFile() && putInPlace (scratch, target);
+        const bool ok = ran && tool.waitForProcessToFinish (120000) && tool.getExitCode() == 0 && scratch.existsAsFile()
+                        && putInPlace (scratch, target);
 
-        if (!ok)
+        if (! ok)
         {
             scratch.deleteFile();
-            ADD_FAILURE() << "fixture " << name << " failed: " << command.joinIntoString (" ") << "\n"
-                          << output;
+            ADD_FAILURE() << "fixture " << name << " failed: " << command.joinIntoString (" ") << "\n" << output;
             return folder().getChildFile ("missing-" + name);
         }
 
@@ -79,14 +80,11 @@ juce::File folder()
     return dir;
 }
 
-juce::File make (const juce::String& name, const juce::StringArray& command)
-{
-    return makeWith (name, {}, command);
-}
+juce::File make (const juce::String& name, const juce::StringArray& command) { return makeWith (name, {}, command); }
 
 juce::File encode (const juce::String& name, const juce::File& source, const juce::StringArray& command)
 {
-    if (!source.existsAsFile())
+    if (! source.existsAsFile())
     {
         ADD_FAILURE() << "fixture " << name << ": source missing";
         return folder().getChildFile ("missing-" + name);
@@ -95,8 +93,8 @@ juce::File encode (const juce::String& name, const juce::File& source, const juc
     return makeWith (name, source, command);
 }
 
-juce::File sox (const juce::String& name, double seconds, int sampleRate, int channels,
-                const juce::String& synth, const juce::String& effects, const juce::String& encoding)
+juce::File sox (const juce::String& name, double seconds, int sampleRate, int channels, const juce::String& synth,
+                const juce::String& effects, const juce::String& encoding)
 {
     juce::StringArray command {"sox", "-R", "-n", "-r", juce::String (sampleRate), "-c", juce::String (channels)};
     command.addTokens (encoding, " ", "");
@@ -128,14 +126,15 @@ juce::File aac (const juce::String& name, const juce::File& source, int kbps, do
         const auto endMs = juce::String (juce::roundToInt (chapterEndSeconds * 1000.0));
         const auto chapters = juce::String (";FFMETADATA1\ntitle=Fixture book\n"
                                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Opening\n"
-                                            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=") +
-                              endMs + "\ntitle=Chapter One\n";
-        const auto metadata = bytes ("chapters-" + endMs + ".txt", juce::MemoryBlock (chapters.toRawUTF8(), chapters.getNumBytesAsUTF8()));
+                                            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=")
+                              + endMs + "\ntitle=Chapter One\n";
+        const auto metadata = bytes ("chapters-" + endMs + ".txt",
+                                     juce::MemoryBlock (chapters.toRawUTF8(), chapters.getNumBytesAsUTF8()));
         const auto cover = make ("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                                "color=c=0x336699:s=64x64", "-frames:v", "1", "{out}"});
         command.addArray ({"-i", metadata.getFullPathName(), "-i", cover.getFullPathName()});
-        layout.addArray ({"-map", "2:v", "-map_metadata", "1", "-map_chapters", "1",
-                          "-c:v", "png", "-disposition:v", "attached_pic"});
+        layout.addArray ({"-map", "2:v", "-map_metadata", "1", "-map_chapters", "1", "-c:v", "png", "-disposition:v",
+                          "attached_pic"});
     }
 
     command.addArray (layout);
@@ -147,7 +146,9 @@ juce::File aac (const juce::String& name, const juce::File& source, int kbps, do
 
 juce::File ffmpegDecoded (const juce::String& name, const juce::File& source)
 {
-    return encode (name, source, {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-map", "0:a:0", "-c:a", "pcm_f32le", "-fflags", "+bitexact", "{out}"});
+    return encode (name, source,
+                   {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-map", "0:a:0", "-c:a", "pcm_f32le",
+                    "-fflags", "+bitexact", "{out}"});
 }
 
 juce::File floatWav (const juce::String& name, int sampleRate, int channels, const std::vector<float>& interleaved)
@@ -175,16 +176,17 @@ juce::File floatWav (const juce::String& name, int sampleRate, int channels, con
 
 juce::File bytes (const juce::String& name, const juce::MemoryBlock& content)
 {
-    const auto target = keyedFile (name, juce::String ((juce::int64) content.getSize()) + ":" + content.toBase64Encoding());
+    const auto target = keyedFile (name,
+                                   juce::String ((juce::int64) content.getSize()) + ":" + content.toBase64Encoding());
 
-    if (!target.existsAsFile())
+    if (! target.existsAsFile())
     {
         const auto scratch = privateFile (target);
 
         const bool written = content.getSize() > 0 ? scratch.replaceWithData (content.getData(), content.getSize())
                                                    : scratch.create().wasOk();
 
-        if (!written || !putInPlace (scratch, target))
+        if (! written || ! putInPlace (scratch, target))
         {
             scratch.deleteFile();
             ADD_FAILURE() << "fixture " << name << " could not be written";
@@ -217,7 +219,7 @@ juce::String runTool (const juce::StringArray& command)
 {
     juce::ChildProcess tool;
 
-    if (!tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
 
     auto output = tool.readAllProcessOutput();
@@ -230,14 +232,14 @@ double soxStat (const juce::File& file, const juce::String& key)
 
     for (auto line : juce::StringArray::fromLines (output))
     {
-        if (!line.startsWith (key))
+        if (! line.startsWith (key))
             continue;
 
         const auto values = juce::StringArray::fromTokens (line.substring (key.length()), " ", "");
         auto cleaned = values;
         cleaned.removeEmptyStrings();
 
-        if (!cleaned.isEmpty())
+        if (! cleaned.isEmpty())
             return cleaned[0].getDoubleValue();
     }
 

@@ -88,7 +88,8 @@ TEST (LectomatProcessorState, WithoutExportOnlyTheRootIsWritten)
     const auto state = stateOf (p);
     ASSERT_GT (state.getSize(), 9u);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (state.getData()), 0x21324356u);
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4), (uint32_t) state.getSize() - 9);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4),
+               (uint32_t) state.getSize() - 9);
     EXPECT_EQ (static_cast<const char*> (state.getData())[state.getSize() - 1], 0);
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
@@ -183,14 +184,10 @@ TEST (LectomatProcessorState, MalformedDataIsIgnored)
     };
     const Case cases[] {
         {"empty", {}},
-        {"short", edited ([] (auto& m)
-                          { m.setSize (8); })},
-        {"wrong magic", edited ([] (auto& m)
-                                { static_cast<char*> (m.getData())[0] = 'X'; })},
-        {"zero length", edited ([&] (auto& m)
-                                { setLength (m, 0); })},
-        {"negative length", edited ([&] (auto& m)
-                                    { setLength (m, 0xfffffff0u); })},
+        {"short", edited ([] (auto& m) { m.setSize (8); })},
+        {"wrong magic", edited ([] (auto& m) { static_cast<char*> (m.getData())[0] = 'X'; })},
+        {"zero length", edited ([&] (auto& m) { setLength (m, 0); })},
+        {"negative length", edited ([&] (auto& m) { setLength (m, 0xfffffff0u); })},
         {"broken XML", text ("<?xml version=\"1.0\"?><Lectomat version=\"1\"><LastExport kind=\"2\"")},
         {"not XML", text ("\x01\x02\x03 garbage")},
         {"another root", text ("<Other version=\"1\"><LastExport kind=\"2\" seconds=\"9\"/></Other>")},
@@ -285,33 +282,40 @@ TEST (LectomatProcessorState, MapArraysAreCheckedAndCut)
 
     const Case cases[] {
         {"as written", [] (auto&, auto&) {}, 20, 5, 7, 0.2},
-        {"power 100, peak 98", [] (auto&, auto& m)
-         { m.setAttribute ("power", base64Floats (100, 0.0f)); m.setAttribute ("peak", base64Floats (98, 0.0f)); },
+        {"power 100, peak 98",
+         [] (auto&, auto& m)
+         {
+             m.setAttribute ("power", base64Floats (100, 0.0f));
+             m.setAttribute ("peak", base64Floats (98, 0.0f));
+         },
          98, 5, 7, 0.2},
-        {"4100 values", [] (auto&, auto& m)
-         { m.setAttribute ("power", base64Floats (4100, 0.0f)); m.setAttribute ("peak", base64Floats (4100, 0.0f)); },
+        {"4100 values",
+         [] (auto&, auto& m)
+         {
+             m.setAttribute ("power", base64Floats (4100, 0.0f));
+             m.setAttribute ("peak", base64Floats (4100, 0.0f));
+         },
          1024, 5, 7, 0.2},
-        {"100 events", [] (auto&, auto& m)
-         { m.setAttribute ("eventSeconds", base64Floats (100, 0.0f)); m.setAttribute ("eventPeak", base64Floats (100, 0.0f)); },
+        {"100 events",
+         [] (auto&, auto& m)
+         {
+             m.setAttribute ("eventSeconds", base64Floats (100, 0.0f));
+             m.setAttribute ("eventPeak", base64Floats (100, 0.0f));
+         },
          20, 64, 64, 0.2},
-        {"fewer counted than kept", [] (auto&, auto& m)
-         { m.setAttribute ("eventsTotal", 3); },
-         20, 5, 5, 0.2},
-        {"bad Base64", [] (auto&, auto& m)
-         { m.setAttribute ("peak", "@@not*base64@@"); },
-         0, 5, 7, 0.2},
-        {"no arrays", [] (auto&, auto& m)
-         { m.removeAttribute ("power"); m.removeAttribute ("eventPeak"); m.removeAttribute ("eventsTotal"); },
+        {"fewer counted than kept", [] (auto&, auto& m) { m.setAttribute ("eventsTotal", 3); }, 20, 5, 5, 0.2},
+        {"bad Base64", [] (auto&, auto& m) { m.setAttribute ("peak", "@@not*base64@@"); }, 0, 5, 7, 0.2},
+        {"no arrays",
+         [] (auto&, auto& m)
+         {
+             m.removeAttribute ("power");
+             m.removeAttribute ("eventPeak");
+             m.removeAttribute ("eventsTotal");
+         },
          0, 0, 0, 0.2},
-        {"no binSeconds", [] (auto&, auto& m)
-         { m.removeAttribute ("binSeconds"); },
-         20, 5, 7, 0.1},
-        {"zero binSeconds", [] (auto&, auto& m)
-         { m.setAttribute ("binSeconds", 0.0); },
-         20, 5, 7, 0.1},
-        {"negative binSeconds", [] (auto&, auto& m)
-         { m.setAttribute ("binSeconds", -3.0); },
-         20, 5, 7, 0.1},
+        {"no binSeconds", [] (auto&, auto& m) { m.removeAttribute ("binSeconds"); }, 20, 5, 7, 0.1},
+        {"zero binSeconds", [] (auto&, auto& m) { m.setAttribute ("binSeconds", 0.0); }, 20, 5, 7, 0.1},
+        {"negative binSeconds", [] (auto&, auto& m) { m.setAttribute ("binSeconds", -3.0); }, 20, 5, 7, 0.1},
     };
 
     for (const auto& c : cases)
@@ -342,8 +346,7 @@ TEST (LectomatProcessorState, RestoreFromAnotherThreadShowsAtNextTick)
     const auto state = stateOf (source);
 
     LectomatProcessor p;
-    std::thread hostThread ([&]
-                            { restore (p, state); });
+    std::thread hostThread ([&] { restore (p, state); });
     hostThread.join();
 
     EXPECT_EQ (p.lastExport.record.kind, 0);
@@ -358,8 +361,8 @@ TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
 {
     // A hand-edited or damaged state must not bring NaN or infinity into the figures.
     // The last two overflow the exponent arithmetic of JUCE's own number parser.
-    for (const char* text : { "nan", "NaN", "inf", "-inf", "1e400", "-1e400", "1E0002000000077777777777771",
-                              "000000000000000000000000000000E0002000000077777777777771" })
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "1e400", "-1e400", "1E0002000000077777777777771",
+                             "000000000000000000000000000000E0002000000077777777777771"})
     {
         juce::XmlElement root ("Lectomat");
         auto* lastExport = root.createNewChildElement ("LastExport");
@@ -378,16 +381,19 @@ TEST (LectomatProcessorState, NumbersThatAreNotFiniteKeepTheDefaults)
         EXPECT_EQ (p.lastExport.finishedAt, 0) << text;
 
         const auto again = stateOf (p);
-        EXPECT_FALSE (juce::String::fromUTF8 ((const char*) again.getData(), (int) again.getSize()).containsIgnoreCase ("inf")) << text;
+        EXPECT_FALSE (
+            juce::String::fromUTF8 ((const char*) again.getData(), (int) again.getSize()).containsIgnoreCase ("inf"))
+            << text;
     }
 }
 
 TEST (LectomatProcessorState, TextThatIsNotUtf8IsIgnored)
 {
     // JUCE's XML reader would read past the end of a multi-byte sequence cut short.
-    for (const char* tail : { "\xF0", "\xE2\x88", "\xC3", "\xFF\xFE" })
+    for (const char* tail : {"\xF0", "\xE2\x88", "\xC3", "\xFF\xFE"})
     {
-        const juce::String text = "<Lectomat version=\"1\"><LastExport kind=\"2\" finished=\"1\" seconds=\"5\"/></Lectomat>";
+        const juce::String text =
+            "<Lectomat version=\"1\"><LastExport kind=\"2\" finished=\"1\" seconds=\"5\"/></Lectomat>";
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
         const auto bytes = text.toStdString() + tail;

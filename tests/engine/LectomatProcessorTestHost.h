@@ -37,15 +37,12 @@ using Signal = std::function<float (int64_t frame, int channel)>;
 inline Signal sine (float amplitude, double hz = 997.0, double rate = 48000.0)
 {
     return [=] (int64_t frame, int)
-    {
-        return amplitude * (float) std::sin (2.0 * 3.141592653589793 * hz * (double) frame / rate);
-    };
+    { return amplitude * (float) std::sin (2.0 * 3.141592653589793 * hz * (double) frame / rate); };
 }
 
 inline Signal silence()
 {
-    return [] (int64_t, int)
-    { return 0.0f; };
+    return [] (int64_t, int) { return 0.0f; };
 }
 
 class Host

@@ -46,12 +46,9 @@ TEST (LectomatProcessor, AcceptsMonoAndStereoWithMatchingInputOnly)
         bool supported;
     };
     const Case cases[] {
-        {Set::stereo(), Set::stereo(), true},
-        {Set::mono(), Set::mono(), true},
-        {Set::stereo(), Set::mono(), false},
-        {Set::mono(), Set::stereo(), false},
-        {Set::disabled(), Set::stereo(), false},
-        {Set::create5point1(), Set::create5point1(), false},
+        {Set::stereo(), Set::stereo(), true},    {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::mono(), false},     {Set::mono(), Set::stereo(), false},
+        {Set::disabled(), Set::stereo(), false}, {Set::create5point1(), Set::create5point1(), false},
     };
 
     LectomatProcessor p;
@@ -519,21 +516,23 @@ TEST (LectomatProcessorResults, HandOverWhileTheAudioThreadRuns)
 
     // The audio thread plays takes of 0.6 s with stops between them while the message
     // thread polls; every copy it takes must be whole.
-    std::thread audio ([&]
-                       {
-        for (int t = 0; t < takes; ++t)
+    std::thread audio (
+        [&]
         {
-            host.play (60, sine (0.2f + 0.05f * (float) t));
-            host.stop();
-        }
+            for (int t = 0; t < takes; ++t)
+            {
+                host.play (60, sine (0.2f + 0.05f * (float) t));
+                host.stop();
+            }
 
-        done = true; });
+            done = true;
+        });
 
     int lastPass = 0;
     float lastSeconds = 0.0f;
     double now = 0.0;
 
-    while (!done)
+    while (! done)
     {
         p.pollResults (now += 0.001);
         const auto& r = p.live.record;

@@ -147,7 +147,7 @@ double expectedNoise (const Signal& s)
 
         for (size_t j = end - 4; j <= end; ++j)
         {
-            if (!silent[j])
+            if (! silent[j])
             {
                 ++sounding;
                 loudest = std::max (loudest, power[j]);
@@ -408,7 +408,9 @@ TEST (LevelAnalyzer, RoomToneAtTheEnds)
     };
 
     // Room tone alone: level above -99 dB, yet no block above the threshold.
-    const Case cases[] {{"40 s of room tone", 40, 30.0f, 30.0f}, {"10 s of room tone", 10, -1.0f, -1.0f}, {"voice from the first block", 0, 0.0f, 0.0f}};
+    const Case cases[] {{"40 s of room tone", 40, 30.0f, 30.0f},
+                        {"10 s of room tone", 10, -1.0f, -1.0f},
+                        {"voice from the first block", 0, 0.0f, 0.0f}};
 
     for (const auto& c : cases)
     {
@@ -456,8 +458,7 @@ TEST (LevelAnalyzer, ChannelsThatDifferInOneSample)
 TEST (LevelAnalyzer, LevelMapMergesInPairsAtFullWidth)
 {
     // Column i is a constant of its own, so every column's mean square is known.
-    const auto level = [] (int i)
-    { return 0.001f * (float) (1 + (i * 37) % 500); };
+    const auto level = [] (int i) { return 0.001f * (float) (1 + (i * 37) % 500); };
     LevelAnalyzer analyzer;
     analyzer.useGivenTruePeak = true;
     analyzer.prepare (rate);
@@ -535,7 +536,11 @@ TEST (LevelAnalyzer, PeakEvents)
         {"0.6 s apart: two events", {{1000, 0.8f}, {1000 + 28800, 0.75f}}, 2, 2, {0.8f, 0.75f}},
         {"exactly 0.5 s apart still continues", {{1000, 0.8f}, {1000 + half, 0.9f}}, 1, 1, {0.9f}},
         {"one frame more begins anew", {{1000, 0.8f}, {1001 + half, 0.9f}}, 2, 2, {0.8f, 0.9f}},
-        {"a chain of close overs is one event", {{1000, 0.8f}, {1000 + 19200, 0.8f}, {1000 + 38400, 0.99f}}, 1, 1, {0.99f}},
+        {"a chain of close overs is one event",
+         {{1000, 0.8f}, {1000 + 19200, 0.8f}, {1000 + 38400, 0.99f}},
+         1,
+         1,
+         {0.99f}},
         {"-3 dBFS itself is not over", {{1000, 0.70794576f}, {40000, -0.70794576f}}, 0, 0, {}},
     };
 
@@ -619,7 +624,8 @@ TEST (LevelAnalyzer, ColumnLengthRoundsHalvesToEven)
     };
 
     // rate x 0.1: 4410.5 -> 4410, 4411.5 -> 4412, 2.5 -> 2, 1.5 -> 2, 0.5 -> 0 -> at least 1.
-    const Case cases[] {{48000.0, 4800}, {44100.0, 4410}, {44105.0, 4410}, {44115.0, 4412}, {25.0, 2}, {15.0, 2}, {5.0, 1}};
+    const Case cases[] {{48000.0, 4800}, {44100.0, 4410}, {44105.0, 4410}, {44115.0, 4412},
+                        {25.0, 2},       {15.0, 2},       {5.0, 1}};
 
     for (const auto& c : cases)
     {
@@ -694,10 +700,14 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
 
     const Case cases[] {
         {"the quietest of five sounding sub-blocks", {-30, -30, -30, -30, -30, -50, -50, -50, -50, -50, -30}, -50.0f},
-        {"a window is as loud as its loudest sub-block", {-30, -30, -30, -30, -30, -60, -60, -40, -60, -60, -30}, -40.0f},
+        {"a window is as loud as its loudest sub-block",
+         {-30, -30, -30, -30, -30, -60, -60, -40, -60, -60, -30},
+         -40.0f},
         // After a sub-block that ends in digital silence the next counts as silent too, so
         // the window of -70 and four -50 is not a full one and the full ones win.
-        {"a silent run at the end marks the next sub-block", {-30, -30, -30, -30, -30, endsSilent, -70, -50, -50, -50, -50, -30}, -30.0f},
+        {"a silent run at the end marks the next sub-block",
+         {-30, -30, -30, -30, -30, endsSilent, -70, -50, -50, -50, -50, -30},
+         -30.0f},
         // Without full windows, windows with two to four sounding sub-blocks count; one is not enough.
         {"partial windows need two sounding sub-blocks", {-20, -20, -40, zero, zero, zero, zero}, -20.0f},
         {"nothing but silence and one sub-block", {-20, zero, zero, zero, zero, zero}, -100.0f},
@@ -712,7 +722,8 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
 
         for (const double level : c.subBlocks)
         {
-            const auto amplitude = (float) std::pow (10.0, (level == zero || level == endsSilent ? -40.0 : level) / 20.0);
+            const auto amplitude = (float) std::pow (10.0,
+                                                     (level == zero || level == endsSilent ? -40.0 : level) / 20.0);
 
             for (int i = 0; i < subBlock; ++i)
             {
@@ -733,7 +744,7 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
 TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
 {
     // The chapters, and a long noisy take that merges the map and drops events.
-    std::vector<Signal> signals { Chapter (1, false).signal, Chapter (2, false).signal, Chapter (2, true).signal };
+    std::vector<Signal> signals {Chapter (1, false).signal, Chapter (2, false).signal, Chapter (2, true).signal};
     {
         Signal longTake;
         std::mt19937 random (7u);
@@ -756,7 +767,7 @@ TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
             frames.process (s.left[i], s.right[i], channels);
 
         // Uneven block sizes cross every internal boundary.
-        const int sizes[] { 1, 7, 512, 255, 4096, 33, 262144 };
+        const int sizes[] {1, 7, 512, 255, 4096, 33, 262144};
         size_t done = 0;
 
         for (int k = 0; done < s.size(); ++k)

@@ -18,8 +18,7 @@ const juce::String tooShort = "Too short to measure: pick at least a second.";
 FileResult measure (const juce::File& file, double partStart = 0.0, double partEnd = -1.0, int threads = 0)
 {
     FileResult result;
-    const auto progress = [] (float)
-    { return true; };
+    const auto progress = [] (float) { return true; };
 
     if (threads > 0)
         measureFile (result, file, progress, partStart, partEnd, threads);
@@ -32,17 +31,17 @@ FileResult measure (const juce::File& file, double partStart = 0.0, double partE
 bool allFinite (const FileResult& r)
 {
     for (auto v : toValues (r.record))
-        if (!std::isfinite (v))
+        if (! std::isfinite (v))
             return false;
 
     if (r.history != nullptr)
     {
         for (int i = 0; i < r.history->columns; ++i)
-            if (!std::isfinite (r.history->power[i]) || !std::isfinite (r.history->peak[i]))
+            if (! std::isfinite (r.history->power[i]) || ! std::isfinite (r.history->peak[i]))
                 return false;
 
         for (int i = 0; i < r.history->eventsKept; ++i)
-            if (!std::isfinite (r.history->eventSeconds[i]) || !std::isfinite (r.history->eventPeak[i]))
+            if (! std::isfinite (r.history->eventSeconds[i]) || ! std::isfinite (r.history->eventPeak[i]))
                 return false;
     }
 
@@ -140,7 +139,8 @@ TEST (MeasureFile, SameAudioInWavAiffAndFlacGivesIdenticalRecords)
 TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
 {
     // 2.5 blocks, bursts just before and after the block boundaries.
-    const auto file = burstFile ("slices.wav", 15.0, {262144.0 / 44100 - 0.01, 262144.0 / 44100 + 0.001, 524288.0 / 44100 - 0.0005, 13.0});
+    const auto file = burstFile ("slices.wav", 15.0,
+                                 {262144.0 / 44100 - 0.01, 262144.0 / 44100 + 0.001, 524288.0 / 44100 - 0.0005, 13.0});
     const auto one = measure (file, 0.0, -1.0, 1);
     const auto eight = measure (file, 0.0, -1.0, 8);
     const auto three = measure (file, 0.0, -1.0, 3);
@@ -173,7 +173,7 @@ TEST (MeasureFile, QuietStretchesWithHigherInterSamplePeaksAreNotSkipped)
     };
 
     const Case cases[] {
-        {"overshoot-first.wav", 200000, 20000},        // earlier in the same slice
+        {"overshoot-first.wav", 200000, 20000},         // earlier in the same slice
         {"overshoot-later.wav", 20000, 262144 + 70000}, // in the next block
         {"overshoot-at-end.wav", 100000, 44100 * 9 - 64},
     };
@@ -259,16 +259,24 @@ TEST (MeasureFile, ProgressAndCancelling)
     std::vector<float> calls;
     FileResult r;
     measureFile (
-        r, exact, [&] (float f)
-        { calls.push_back (f); return true; },
+        r, exact,
+        [&] (float f)
+        {
+            calls.push_back (f);
+            return true;
+        },
         0.0, -1.0);
     EXPECT_EQ (calls, std::vector<float> {1.0f});
 
     const auto longer = burstFile ("progress.wav", 15.0, {1.0});
     calls.clear();
     measureFile (
-        r, longer, [&] (float f)
-        { calls.push_back (f); return true; },
+        r, longer,
+        [&] (float f)
+        {
+            calls.push_back (f);
+            return true;
+        },
         0.0, -1.0);
     ASSERT_EQ (calls.size(), 3u);
     EXPECT_LT (calls[0], calls[1]);
@@ -279,9 +287,7 @@ TEST (MeasureFile, ProgressAndCancelling)
     cancelled.error = "stale";
     int seen = 0;
     measureFile (
-        cancelled, longer, [&] (float)
-        { return ++seen < 2; },
-        0.0, -1.0);
+        cancelled, longer, [&] (float) { return ++seen < 2; }, 0.0, -1.0);
     EXPECT_EQ (seen, 2);
     EXPECT_TRUE (cancelled.fileName.isEmpty());
     EXPECT_TRUE (cancelled.error.isEmpty());
@@ -322,7 +328,8 @@ TEST (MeasureFile, Mp3FormatAndLength)
         {Fixtures::lame ("m-cbr192.mp3", source, {"-b", "192"}), true, 192, 44100.0f, 1152.0 / 44100},
         {Fixtures::lame ("m-cbr128.mp3", source, {"-b", "128"}), true, 128, 44100.0f, 1152.0 / 44100},
         {Fixtures::lame ("m-vbr.mp3", source, {"-V", "2"}), false, 0, 44100.0f, 1152.0 / 44100},
-        {Fixtures::lame ("m-mpeg2.mp3", source, {"--resample", "22.05", "-b", "64"}), true, 64, 22050.0f, 576.0 / 22050},
+        {Fixtures::lame ("m-mpeg2.mp3", source, {"--resample", "22.05", "-b", "64"}), true, 64, 22050.0f,
+         576.0 / 22050},
     };
 
     for (const auto& c : cases)
@@ -359,7 +366,8 @@ TEST (MeasureFile, Mp3LengthComesFromTheFramesPresent)
     const auto full = Fixtures::read (Fixtures::lame ("cap-mpeg2.mp3", Fixtures::sox ("mp3-source.wav", 10.0, 44100, 2),
                                                       {"--resample", "22.05", "-b", "64"}));
     const int frameBytes = 72000 * 64 / 22050;
-    const auto three = Fixtures::bytes ("three-frames.mp3", juce::MemoryBlock (full.getData(), (size_t) frameBytes * 4));
+    const auto three = Fixtures::bytes ("three-frames.mp3",
+                                        juce::MemoryBlock (full.getData(), (size_t) frameBytes * 4));
     const auto r = measure (three);
     ASSERT_TRUE (r.error.isEmpty());
     EXPECT_FLOAT_EQ (r.record.seconds, 3 * 576.0f / 22050.0f);
@@ -406,7 +414,8 @@ TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
     EXPECT_TRUE (allFinite (r));
     EXPECT_FLOAT_EQ (r.record.peak, 100.0f); // held at +100 dBFS
 
-    const auto nan = measure (Fixtures::floatWav ("all-nan.wav", 44100, 1, std::vector<float> (44100 * 2, std::nanf (""))));
+    const auto nan = measure (
+        Fixtures::floatWav ("all-nan.wav", 44100, 1, std::vector<float> (44100 * 2, std::nanf (""))));
     ASSERT_TRUE (nan.error.isEmpty());
     EXPECT_TRUE (allFinite (nan));
     EXPECT_EQ (nan.record.rms, -100.0f); // NaN reads as silence
@@ -425,17 +434,19 @@ TEST (MeasureFile, NonFiniteSamplesNeverGiveNonFiniteFigures)
 TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
 {
     const auto wav = Fixtures::read (Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2));
-    const auto mp3 = Fixtures::read (Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), {"-b", "128"}));
+    const auto mp3 = Fixtures::read (
+        Fixtures::lame ("hostile-source.mp3", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), {"-b", "128"}));
 
     // An ID3v2 tag whose declared size runs far past the end, in front of real frames.
     juce::MemoryOutputStream id3;
-    const uint8_t tag[] { 'I', 'D', '3', 4, 0, 0x10, 0x7f, 0x7f, 0x7f, 0x7f };
+    const uint8_t tag[] {'I', 'D', '3', 4, 0, 0x10, 0x7f, 0x7f, 0x7f, 0x7f};
     id3.write (tag, sizeof (tag));
     id3.write (mp3.getData(), mp3.getSize());
     const auto id3PastEnd = id3.getMemoryBlock();
 
     // An M4B whose first atom after "ftyp" claims to run to 4 GB.
-    const auto book = Fixtures::read (Fixtures::aac ("hostile-source.m4b", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), 64));
+    const auto book = Fixtures::read (
+        Fixtures::aac ("hostile-source.m4b", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2), 64));
     auto brokenAtom = book;
     {
         auto* bytes = static_cast<uint8_t*> (brokenAtom.getData());
@@ -449,7 +460,8 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
     claims.copyFrom (&gigabyte, 40, 4); // the data chunk's size in sox's 44-byte header
 
     // A FLAC cut short whose stream header claims 2^36 frames, and its first 8 kB (no frame).
-    auto flacClaims = Fixtures::read (Fixtures::encode ("hostile-source.flac", Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2),
+    auto flacClaims = Fixtures::read (Fixtures::encode ("hostile-source.flac",
+                                                        Fixtures::sox ("hostile-source.wav", 3.0, 44100, 2),
                                                         {"flac", "--silent", "-f", "-o", "{out}", "{in}"}));
     flacClaims.setSize (60000);
     auto* info = static_cast<uint8_t*> (flacClaims.getData());

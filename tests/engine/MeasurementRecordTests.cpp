@@ -8,10 +8,7 @@
 
 namespace
 {
-juce::String base64Of (const void* data, size_t bytes)
-{
-    return juce::Base64::toBase64 (data, bytes);
-}
+juce::String base64Of (const void* data, size_t bytes) { return juce::Base64::toBase64 (data, bytes); }
 
 juce::String base64OfFloats (int count, float first)
 {
@@ -49,60 +46,24 @@ TEST (MeasurementRecord, EachFieldLandsUnderItsName)
     };
 
     const Case cases[] {
-        {"kind", [] (auto& r)
-         { r.kind = 2; },
-         2.0f},
-        {"finished", [] (auto& r)
-         { r.finished = true; },
-         1.0f},
-        {"pass", [] (auto& r)
-         { r.pass = 41; },
-         41.0f},
-        {"seconds", [] (auto& r)
-         { r.seconds = 12.5f; },
-         12.5f},
-        {"rms", [] (auto& r)
-         { r.rms = -19.25f; },
-         -19.25f},
-        {"peak", [] (auto& r)
-         { r.peak = -3.5f; },
-         -3.5f},
-        {"truePeak", [] (auto& r)
-         { r.truePeak = -2.75f; },
-         -2.75f},
-        {"noise", [] (auto& r)
-         { r.noise = -64.5f; },
-         -64.5f},
-        {"head", [] (auto& r)
-         { r.head = 1.5f; },
-         1.5f},
-        {"tail", [] (auto& r)
-         { r.tail = 30.0f; },
-         30.0f},
-        {"headSilent", [] (auto& r)
-         { r.headSilent = true; },
-         1.0f},
-        {"tailSilent", [] (auto& r)
-         { r.tailSilent = true; },
-         1.0f},
-        {"gapSilence", [] (auto& r)
-         { r.gapSilence = 0.26f; },
-         0.26f},
-        {"noiseGated", [] (auto& r)
-         { r.noiseGated = true; },
-         1.0f},
-        {"channels", [] (auto& r)
-         { r.channels = 2; },
-         2.0f},
-        {"sameChannels", [] (auto& r)
-         { r.sameChannels = true; },
-         1.0f},
-        {"sampleRate", [] (auto& r)
-         { r.sampleRate = 44100.0f; },
-         44100.0f},
-        {"startSeconds", [] (auto& r)
-         { r.startSeconds = 93.0f; },
-         93.0f},
+        {"kind", [] (auto& r) { r.kind = 2; }, 2.0f},
+        {"finished", [] (auto& r) { r.finished = true; }, 1.0f},
+        {"pass", [] (auto& r) { r.pass = 41; }, 41.0f},
+        {"seconds", [] (auto& r) { r.seconds = 12.5f; }, 12.5f},
+        {"rms", [] (auto& r) { r.rms = -19.25f; }, -19.25f},
+        {"peak", [] (auto& r) { r.peak = -3.5f; }, -3.5f},
+        {"truePeak", [] (auto& r) { r.truePeak = -2.75f; }, -2.75f},
+        {"noise", [] (auto& r) { r.noise = -64.5f; }, -64.5f},
+        {"head", [] (auto& r) { r.head = 1.5f; }, 1.5f},
+        {"tail", [] (auto& r) { r.tail = 30.0f; }, 30.0f},
+        {"headSilent", [] (auto& r) { r.headSilent = true; }, 1.0f},
+        {"tailSilent", [] (auto& r) { r.tailSilent = true; }, 1.0f},
+        {"gapSilence", [] (auto& r) { r.gapSilence = 0.26f; }, 0.26f},
+        {"noiseGated", [] (auto& r) { r.noiseGated = true; }, 1.0f},
+        {"channels", [] (auto& r) { r.channels = 2; }, 2.0f},
+        {"sameChannels", [] (auto& r) { r.sameChannels = true; }, 1.0f},
+        {"sampleRate", [] (auto& r) { r.sampleRate = 44100.0f; }, 44100.0f},
+        {"startSeconds", [] (auto& r) { r.startSeconds = 93.0f; }, 93.0f},
     };
 
     ASSERT_EQ (std::size (cases), resultValueNames.size());

@@ -49,8 +49,8 @@ Mp3Scan scan (const juce::File& file)
 /** What ffprobe counts as audio packets (it skips a Xing or Info frame as well). */
 int ffprobePackets (const juce::File& file)
 {
-    return Fixtures::runTool ({"ffprobe", "-v", "error", "-select_streams", "a:0", "-count_packets",
-                               "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file.getFullPathName()})
+    return Fixtures::runTool ({"ffprobe", "-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
+                               "stream=nb_read_packets", "-of", "csv=p=0", file.getFullPathName()})
         .trim()
         .getIntValue();
 }
@@ -211,7 +211,8 @@ TEST (Mp3Scan, TagsAndDamageInRealFiles)
     EXPECT_EQ (v1.minKbps, 192);
 
     // The same tag with the footer flag and a footer after it.
-    const auto tagged = Fixtures::read (lame ("id3v2.mp3", {"-b", "192", "--id3v2-only", "--tt", "Chapter One", "--ta", "Narrator"}));
+    const auto tagged = Fixtures::read (
+        lame ("id3v2.mp3", {"-b", "192", "--id3v2-only", "--tt", "Chapter One", "--ta", "Narrator"}));
     const auto* t = static_cast<const uint8_t*> (tagged.getData());
     const size_t tagSize = ((size_t) t[6] << 21) | ((size_t) t[7] << 14) | ((size_t) t[8] << 7) | t[9];
     Bytes withFooter (t, t + 10 + tagSize);

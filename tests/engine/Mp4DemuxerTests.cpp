@@ -38,10 +38,16 @@ juce::File aacMp4 (const juce::String& name, const juce::File& source, const juc
 /** Longer than a 1 MiB chunk: read across chunk boundaries. */
 juce::File alacTwoChunks()
 {
-    return ffmpegMp4 ("mp4-alac-long.m4a", Fixtures::sox ("mp4-stereo48-long.wav", 9.0, 48000, 2, "whitenoise", "gain -1"), {"-map", "0:a", "-c:a", "alac"});
+    return ffmpegMp4 ("mp4-alac-long.m4a",
+                      Fixtures::sox ("mp4-stereo48-long.wav", 9.0, 48000, 2, "whitenoise", "gain -1"),
+                      {"-map", "0:a", "-c:a", "alac"});
 }
 
-juce::File cover() { return Fixtures::make ("mp4-cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x996633:s=32x32", "-frames:v", "1", "{out}"}); }
+juce::File cover()
+{
+    return Fixtures::make ("mp4-cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                             "color=c=0x996633:s=32x32", "-frames:v", "1", "{out}"});
+}
 
 juce::File chapterList()
 {
@@ -52,12 +58,16 @@ juce::File chapterList()
 
 juce::File withChapters()
 {
-    return ffmpegMp4 ("mp4-chapters.m4b", monoSource44(), {"-i", chapterList().getFullPathName(), "-map", "0:a", "-map_chapters", "1", "-c:a", "aac", "-b:a", "64k"});
+    return ffmpegMp4 (
+        "mp4-chapters.m4b", monoSource44(),
+        {"-i", chapterList().getFullPathName(), "-map", "0:a", "-map_chapters", "1", "-c:a", "aac", "-b:a", "64k"});
 }
 
 juce::File withCover()
 {
-    return ffmpegMp4 ("mp4-cover.m4b", stereoSource48(), {"-i", cover().getFullPathName(), "-map", "0:a", "-map", "1:v", "-c:v", "png", "-disposition:v", "attached_pic", "-c:a", "aac", "-b:a", "96k"});
+    return ffmpegMp4 ("mp4-cover.m4b", stereoSource48(),
+                      {"-i", cover().getFullPathName(), "-map", "0:a", "-map", "1:v", "-c:v", "png", "-disposition:v",
+                       "attached_pic", "-c:a", "aac", "-b:a", "96k"});
 }
 
 /** The fixture with its single edit's media time replaced: edits that start inside a packet,
@@ -94,8 +104,7 @@ juce::File withPlainDecoderConfig (const juce::String& name, const juce::File& s
 {
     const auto in = Fixtures::read (source);
     const auto* d = static_cast<const uint8_t*> (in.getData());
-    const auto be = [d] (size_t at)
-    { return (size_t) juce::ByteOrder::bigEndianInt (d + at); };
+    const auto be = [d] (size_t at) { return (size_t) juce::ByteOrder::bigEndianInt (d + at); };
     std::vector<size_t> boxes; // the headers from moov down to esds
     std::function<bool (size_t, size_t)> find = [&] (size_t from, size_t to)
     {
@@ -105,7 +114,9 @@ juce::File withPlainDecoderConfig (const juce::String& name, const juce::File& s
             const size_t skip = type == "stsd" ? 8 : (type == "mp4a" ? 28 : 0);
             boxes.push_back (at);
 
-            if (type == "esds" || (juce::StringArray {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a"}.contains (type) && find (at + 8 + skip, at + be (at))))
+            if (type == "esds"
+                || (juce::StringArray {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a"}.contains (type)
+                    && find (at + 8 + skip, at + be (at))))
                 return true;
 
             boxes.pop_back();
@@ -116,7 +127,7 @@ juce::File withPlainDecoderConfig (const juce::String& name, const juce::File& s
 
     static const uint8_t explicitNoSbr[] = {0x05, 0x80, 0x80, 0x80, 0x05};
 
-    if (!find (0, in.getSize()))
+    if (! find (0, in.getSize()))
         return {};
 
     const auto esds = boxes.back();
@@ -164,12 +175,14 @@ std::vector<Case> supportedFiles()
         {"no edit list", aacMp4 ("mp4-noedit.m4a", monoSource44(), {"-use_editlist", "0"})},
         {"ALAC", ffmpegMp4 ("mp4-alac.m4a", stereoSource48(), {"-map", "0:a", "-c:a", "alac"})},
         {"ALAC in two chunks", alacTwoChunks()},
-        {"AAC in three chunks", aacMp4 ("mp4-long.m4a", Fixtures::sox ("mp4-long.wav", 150.0, 48000, 2), {"-b:a", "128k"})},
+        {"AAC in three chunks",
+         aacMp4 ("mp4-long.m4a", Fixtures::sox ("mp4-long.wav", 150.0, 48000, 2), {"-b:a", "128k"})},
         {"shorter than a frame", aacMp4 ("mp4-short.m4a", Fixtures::sox ("mp4-short.wav", 0.01, 44100, 1))},
         {"edit inside a packet", withEditStart ("mp4-edit2112.m4a", mono, 2112)},
         {"edit after two seconds", withEditStart ("mp4-edit2s.m4a", mono, 96000)},
         {"two-byte AAC set-up", withPlainDecoderConfig ("mp4-plain-config.m4a", mono)},
-        {"edit ending early", Fixtures::bytes ("mp4-edit-short.m4a", patched (Fixtures::read (mono), "elst", 12, 3210))},
+        {"edit ending early",
+         Fixtures::bytes ("mp4-edit-short.m4a", patched (Fixtures::read (mono), "elst", 12, 3210))},
     };
 }
 
@@ -181,7 +194,9 @@ struct Decoded
 
     bool operator== (const Decoded& other) const
     {
-        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size() && (samples.empty() || memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0);
+        return frames == other.frames && timestamp == other.timestamp && samples.size() == other.samples.size()
+               && (samples.empty()
+                   || memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0);
     }
 };
 
@@ -192,8 +207,10 @@ std::vector<Decoded> readBlocks (FfmpegSource& source, int most)
     FfmpegSource::Block block;
 
     while ((int) blocks.size() < most && source.read (block) == FfmpegSource::Status::block)
-        blocks.push_back ({block.frames, block.timestamp,
-                           std::vector<float> (block.interleaved, block.interleaved + (size_t) block.frames * (size_t) source.getNumChannels())});
+        blocks.push_back (
+            {block.frames, block.timestamp,
+             std::vector<float> (block.interleaved,
+                                 block.interleaved + (size_t) block.frames * (size_t) source.getNumChannels())});
 
     return blocks;
 }
@@ -208,7 +225,7 @@ void expectSameBlocks (const std::vector<Decoded>& ours, const std::vector<Decod
         EXPECT_EQ (ours[i].timestamp, theirs[i].timestamp) << where << " block " << i;
         EXPECT_TRUE (ours[i] == theirs[i]) << where << " block " << i << " differs";
 
-        if (!(ours[i] == theirs[i]))
+        if (! (ours[i] == theirs[i]))
             return;
     }
 }
@@ -236,9 +253,7 @@ FileResult measured (const juce::File& file, FfmpegSource::Demuxer demuxer)
     FfmpegSource::setDefaultDemuxer (demuxer);
     FileResult result;
     measureFile (
-        result, file, [] (float)
-        { return true; },
-        0.0, -1.0, 2);
+        result, file, [] (float) { return true; }, 0.0, -1.0, 2);
     FfmpegSource::setDefaultDemuxer (FfmpegSource::Demuxer::automatic);
     return result;
 }
@@ -275,7 +290,8 @@ TEST (Mp4Demuxer, GivesTheSameBlocksAsFfmpegsDemuxer)
         for (auto time : times)
         {
             EXPECT_EQ (ours->setPosition (time), theirs->setPosition (time));
-            expectSameBlocks (readBlocks (*ours, 12), readBlocks (*theirs, 12), "after a seek to " + juce::String (time));
+            expectSameBlocks (readBlocks (*ours, 12), readBlocks (*theirs, 12),
+                              "after a seek to " + juce::String (time));
         }
     }
 }
@@ -283,7 +299,8 @@ TEST (Mp4Demuxer, GivesTheSameBlocksAsFfmpegsDemuxer)
 TEST (Mp4Demuxer, MeasurementsAreTheSameWithEitherDemuxer)
 {
     for (const auto& [name, file] : supportedFiles())
-        expectSameRecords (measured (file, FfmpegSource::Demuxer::own), measured (file, FfmpegSource::Demuxer::libavformat), name);
+        expectSameRecords (measured (file, FfmpegSource::Demuxer::own),
+                           measured (file, FfmpegSource::Demuxer::libavformat), name);
 }
 
 TEST (Mp4Demuxer, OtherFilesGoToFfmpegsDemuxer)
@@ -294,7 +311,9 @@ TEST (Mp4Demuxer, OtherFilesGoToFfmpegsDemuxer)
         {"MP3 in MP4", ffmpegMp4 ("mp4-mp3.m4a", mono, {"-map", "0:a", "-c:a", "libmp3lame", "-b:a", "64k"})},
         {"two edits", aacMp4 ("mp4-delayed.m4a", mono, {"-output_ts_offset", "0.5"})},
         // FFmpeg's demuxer then counts the edits by the box's size.
-        {"edit count at odds with its box", Fixtures::bytes ("mp4-edit-count.m4a", patched (Fixtures::read (aacMp4 ("mp4-mono44.m4a", mono)), "elst", 8, 0))},
+        {"edit count at odds with its box",
+         Fixtures::bytes ("mp4-edit-count.m4a",
+                          patched (Fixtures::read (aacMp4 ("mp4-mono44.m4a", mono)), "elst", 8, 0))},
     };
 
     for (const auto& [name, file] : cases)
@@ -373,15 +392,14 @@ TEST (Mp4Demuxer, HostileTablesEndInAnErrorOrAShortMeasurement)
     for (const auto& [name, bytes] : cases)
     {
         SCOPED_TRACE (name);
-        const auto file = Fixtures::bytes (juce::String ("mp4-hostile-") + juce::String (name).replace (" ", "-") + ".m4a", bytes);
+        const auto file = Fixtures::bytes (
+            juce::String ("mp4-hostile-") + juce::String (name).replace (" ", "-") + ".m4a", bytes);
         EXPECT_EQ (Mp4Demuxer::open (file), nullptr);
 
         const auto start = std::chrono::steady_clock::now();
         FileResult result;
         measureFile (
-            result, file, [] (float)
-            { return true; },
-            0.0, -1.0, 2);
+            result, file, [] (float) { return true; }, 0.0, -1.0, 2);
         EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
 
         if (result.error.isNotEmpty())

@@ -6,20 +6,20 @@
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> read (const std::string& text)
-    {
-        return Lectomat::readStateXml (text.data(), text.size());
-    }
-
-    juce::MemoryBlock binary (const std::string& text, int declared)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (declared);
-        out.write (text.data(), text.size());
-        return out.getMemoryBlock();
-    }
+std::unique_ptr<juce::XmlElement> read (const std::string& text)
+{
+    return Lectomat::readStateXml (text.data(), text.size());
 }
+
+juce::MemoryBlock binary (const std::string& text, int declared)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (declared);
+    out.write (text.data(), text.size());
+    return out.getMemoryBlock();
+}
+} // namespace
 
 TEST (StateXml, ReadsWhatJuceWrites)
 {
@@ -40,31 +40,39 @@ TEST (StateXml, ReadsWhatJuceWrites)
 
 TEST (StateXml, AcceptsAndRefuses)
 {
-    struct Case { const char* text; bool accepted; };
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
     const Case cases[] {
-        { "<Lectomat/>", true },
-        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved --><Lectomat version='1'>text<![CDATA[x]]><?pi?></Lectomat>", true },
-        { "<Lectomat a=\"&#8722;&#x41;&lt;\"/>", true },
-        { "<Lectomat>trailing is ignored</Lectomat><Other/>", true },
-        { "", false },
-        { "   ", false },
-        { "<Lectomat", false },
-        { "<Lectomat a=\"1\"", false },
-        { "<Lectomat a=1/>", false },
-        { "<Lectomat a=\"1\"b=\"2\"/>", false },
-        { "<Lectomat a=\"1\" a=\"2\"/>", false },
-        { "<Lectomat a=\"&bogus;\"/>", false },
-        { "<Lectomat a=\"&#0;\"/>", false },
-        { "<Lectomat a=\"&#xD800;\"/>", false },
-        { "<Lectomat a=\"<\"/>", false },
-        { "<Lectomat><LastExport></Lectomat>", false },
-        { "<Lectomat></lectomat>", false },
-        { "<Lectomat><!-- open", false },
-        { "<?xml never closed", false },
-        { "<1Lectomat/>", false },
-        { "<Lectomat>\xC3</Lectomat>", false },
+        {"<Lectomat/>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved --><Lectomat "
+         "version='1'>text<![CDATA[x]]><?pi?></Lectomat>",
+         true},
+        {"<Lectomat a=\"&#8722;&#x41;&lt;\"/>", true},
+        {"<Lectomat>trailing is ignored</Lectomat><Other/>", true},
+        {"", false},
+        {"   ", false},
+        {"<Lectomat", false},
+        {"<Lectomat a=\"1\"", false},
+        {"<Lectomat a=1/>", false},
+        {"<Lectomat a=\"1\"b=\"2\"/>", false},
+        {"<Lectomat a=\"1\" a=\"2\"/>", false},
+        {"<Lectomat a=\"&bogus;\"/>", false},
+        {"<Lectomat a=\"&#0;\"/>", false},
+        {"<Lectomat a=\"&#xD800;\"/>", false},
+        {"<Lectomat a=\"<\"/>", false},
+        {"<Lectomat><LastExport></Lectomat>", false},
+        {"<Lectomat></lectomat>", false},
+        {"<Lectomat><!-- open", false},
+        {"<?xml never closed", false},
+        {"<1Lectomat/>", false},
+        {"<Lectomat>\xC3</Lectomat>", false},
         // A text on which JUCE 7.0.5's own XML parser never returns.
-        { "<?xml version=\"1.0\" encoding=\"UTF-6\"?>\n<Lectomat version=\"1\"><version=\"2.0\" encodL\\ctomat [ersion=\"1\"><Las+.2\" tail8\"2.5\">", false },
+        {"<?xml version=\"1.0\" encoding=\"UTF-6\"?>\n<Lectomat version=\"1\"><version=\"2.0\" encodL\\ctomat "
+         "[ersion=\"1\"><Las+.2\" tail8\"2.5\">",
+         false},
     };
 
     for (const auto& c : cases)
@@ -98,7 +106,7 @@ TEST (StateXml, BinaryFormIsCheckedFirst)
     const auto longer = binary (text, 100000);
     EXPECT_NE (Lectomat::readBinaryState (longer.getData(), (int) longer.getSize()), nullptr);
 
-    for (const int declared : { 0, -5 })
+    for (const int declared : {0, -5})
     {
         const auto bad = binary (text, declared);
         EXPECT_EQ (Lectomat::readBinaryState (bad.getData(), (int) bad.getSize()), nullptr);

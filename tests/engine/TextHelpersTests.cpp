@@ -118,21 +118,8 @@ TEST (TextHelpers, GiveTheDocumentedTexts)
 TEST (TextHelpers, NumberWords)
 {
     const std::vector<std::pair<int, std::string>> cases {
-        {0, "No"},
-        {1, "One"},
-        {2, "Two"},
-        {3, "Three"},
-        {4, "Four"},
-        {5, "Five"},
-        {6, "Six"},
-        {7, "Seven"},
-        {8, "Eight"},
-        {9, "Nine"},
-        {10, "Ten"},
-        {11, "11"},
-        {12, "12"},
-        {-1, "-1"},
-        {64, "64"},
+        {0, "No"},    {1, "One"},  {2, "Two"},  {3, "Three"}, {4, "Four"}, {5, "Five"}, {6, "Six"}, {7, "Seven"},
+        {8, "Eight"}, {9, "Nine"}, {10, "Ten"}, {11, "11"},   {12, "12"},  {-1, "-1"},  {64, "64"},
     };
 
     for (const auto& [n, expected] : cases)

@@ -29,7 +29,8 @@ struct ReferenceOversampler
         {
             const double x = (i - 191.5) * 0.125;
             const double s = std::fabs (x) < 1e-9 ? 1.0 : std::sin (pi * x) / (pi * x);
-            const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / 383) + 0.14128 * std::cos (4 * pi * i / 383) - 0.01168 * std::cos (6 * pi * i / 383);
+            const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / 383) + 0.14128 * std::cos (4 * pi * i / 383)
+                             - 0.01168 * std::cos (6 * pi * i / 383);
             coefficients[i % 8][i / 8] = (float) (w * s);
         }
 
@@ -121,7 +122,8 @@ TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
 
     // Full-scale noise, quiet noise (small products, many rounding cases) and loud
     // over-full-scale noise; mono and stereo.
-    const Case cases[] {{1, 1 << 20, 1.0f}, {2, 1 << 20, 1.0f}, {2, 1 << 18, 1e-4f}, {1, 1 << 18, 4.0f}, {2, 1 << 18, 4.0f}};
+    const Case cases[] {
+        {1, 1 << 20, 1.0f}, {2, 1 << 20, 1.0f}, {2, 1 << 18, 1e-4f}, {1, 1 << 18, 4.0f}, {2, 1 << 18, 4.0f}};
 
     for (const auto path : availablePaths())
     {
@@ -277,7 +279,8 @@ TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
                         expected = std::max (expected, reference.step (left[(size_t) i], right[(size_t) i], channels));
                     }
 
-                    const float actual = oversampler.stepBlock (left.data(), channels > 1 ? right.data() : nullptr, length, channels);
+                    const float actual = oversampler.stepBlock (left.data(), channels > 1 ? right.data() : nullptr,
+                                                                length, channels);
                     ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "round " << round << ", length " << length;
                     ASSERT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
                 }

@@ -20,7 +20,8 @@ TEST (ComponentProperties, ColourVarKeepsItsLow32BitsAlphaIncluded)
 
     const std::vector<Case> cases {
         {"64-bit integer", juce::var ((juce::int64) translucent.getARGB()), translucent},
-        {"64-bit with high bits", juce::var ((juce::int64) 0x7FFF000000000000ll | (juce::int64) opaque.getARGB()), opaque},
+        {"64-bit with high bits", juce::var ((juce::int64) 0x7FFF000000000000ll | (juce::int64) opaque.getARGB()),
+         opaque},
         {"32-bit integer (negative)", juce::var ((int) opaque.getARGB()), opaque},
         {"double", juce::var ((double) opaque.getARGB()), opaque},
         {"zero is transparent black", juce::var (0), juce::Colour (0x00000000)},
@@ -70,7 +71,8 @@ TEST (ComponentProperties, HeatColourAtItsStops)
         juce::uint32 expected;
     };
 
-    for (const auto& c : std::vector<Case> {{-1.0f, heatLow}, {0.0f, heatLow}, {0.5f, kitAccent}, {1.0f, heatHigh}, {7.0f, heatHigh}})
+    for (const auto& c :
+         std::vector<Case> {{-1.0f, heatLow}, {0.0f, heatLow}, {0.5f, kitAccent}, {1.0f, heatHigh}, {7.0f, heatHigh}})
         EXPECT_EQ (heatColour (c.x).getARGB(), c.expected) << c.x;
 
     // Between the stops the ramp runs per channel.

@@ -14,7 +14,7 @@ juce::Path outlineOf (juce::Typeface& face, juce::juce_wchar c)
     face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
 
     juce::Path path;
-    if (!glyphs.isEmpty())
+    if (! glyphs.isEmpty())
         face.getOutlineForGlyph (glyphs.getFirst(), path);
     return path;
 }
@@ -23,14 +23,14 @@ bool hasGlyph (juce::Typeface& face, juce::juce_wchar c)
 {
     const auto notdef = outlineOf (face, 0x10FFFD);
     const auto shape = outlineOf (face, c);
-    return !shape.isEmpty() && shape.toString() != notdef.toString();
+    return ! shape.isEmpty() && shape.toString() != notdef.toString();
 }
 
 juce::String missingFrom (juce::Typeface& face, const juce::String& characters)
 {
     juce::String missing;
     for (auto c : characters)
-        if (!hasGlyph (face, c))
+        if (! hasGlyph (face, c))
             missing << "U+" << juce::String::toHexString ((int) c).paddedLeft ('0', 4).toUpperCase() << " ";
     return missing;
 }
@@ -63,9 +63,11 @@ TEST (HouseFonts, EveryFaceHasTheGlyphsItDraws)
         {"Inter Bold", tal::uiFont (12, tal::Bold), textSymbols + capitals, "Inter", "Bold"},
         {"JetBrains Mono Bold", tal::monoFont (12), textSymbols, "JetBrains Mono", "Bold"},
         {"Michroma", tal::displayFont (12), titleSymbols, "Michroma", "Regular"},
-        {"Plex Regular", tal::houseFont (12, tal::Regular), textSymbols + capitals, "IBM Plex Sans Condensed", "Regular"},
+        {"Plex Regular", tal::houseFont (12, tal::Regular), textSymbols + capitals, "IBM Plex Sans Condensed",
+         "Regular"},
         {"Plex Medium", tal::houseFont (12, tal::Medium), textSymbols + capitals, "IBM Plex Sans Condensed", "Medium"},
-        {"Plex SemiBold", tal::houseFont (12, tal::SemiBold), textSymbols + capitals, "IBM Plex Sans Condensed", "SemiBold"},
+        {"Plex SemiBold", tal::houseFont (12, tal::SemiBold), textSymbols + capitals, "IBM Plex Sans Condensed",
+         "SemiBold"},
         {"Unbounded Light", tal::houseTitleFont (12, tal::Light), titleSymbols, "Unbounded", "Light"},
         {"Unbounded ExtraBold", tal::houseTitleFont (12, tal::ExtraBold), titleSymbols, "Unbounded", "ExtraBold"},
     };
@@ -96,7 +98,7 @@ TEST (HouseFonts, GlyphsDrawThroughALaidOutLine)
 
     for (int i = 0; i < line.getNumGlyphs(); ++i)
     {
-        if (!line.getGlyph (i).isWhitespace())
+        if (! line.getGlyph (i).isWhitespace())
         {
             EXPECT_GT (line.getGlyph (i).getBounds().getWidth(), 1.0f) << i;
         }

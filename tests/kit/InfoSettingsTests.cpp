@@ -7,27 +7,28 @@
 
 namespace
 {
-    juce::File settingsFile()
+juce::File settingsFile() { return kittest::talworksFolder().getChildFile ("Settings.settings"); }
+
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b)
+        : broadcaster (b)
     {
-        return kittest::talworksFolder().getChildFile ("Settings.settings");
+        broadcaster.addChangeListener (this);
     }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-        ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
 
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
-    };
-
-    // Each test starts from a missing file and a fresh setting (held by nobody).
-    struct InfoSettingsTest : ::testing::Test
-    {
-        void SetUp() override { kittest::talworksFolder().deleteRecursively(); }
-    };
-}
+// Each test starts from a missing file and a fresh setting (held by nobody).
+struct InfoSettingsTest : ::testing::Test
+{
+    void SetUp() override { kittest::talworksFolder().deleteRecursively(); }
+};
+} // namespace
 
 TEST_F (InfoSettingsTest, AbsentFileMeansOnAndTheFirstSwitchCreatesIt)
 {
@@ -89,7 +90,7 @@ TEST_F (InfoSettingsTest, AnotherProcessSwitchIsFollowedWithinAboutASecond)
     ChangeCounter changes (*settings);
     ASSERT_TRUE (settings->isEnabled());
 
-    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({"set-info-strip", "0"}), "0");
     const auto took = kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000);
     EXPECT_GE (took, 0) << "the other process's switch was not seen";
     EXPECT_LE (took, 1500);
@@ -97,16 +98,16 @@ TEST_F (InfoSettingsTest, AnotherProcessSwitchIsFollowedWithinAboutASecond)
 
     // Our switch back reaches the other process, and is not echoed here.
     settings->setEnabled (true);
-    EXPECT_EQ (kittest::runKitHelper ({ "get-info-strip" }), "1");
+    EXPECT_EQ (kittest::runKitHelper ({"get-info-strip"}), "1");
     kittest::pumpMessagesFor (1500);
     EXPECT_EQ (changes.count, 2);
     EXPECT_TRUE (settings->isEnabled());
 
     // Two switches in quick succession, well inside one second, are both seen.
-    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({"set-info-strip", "0"}), "0");
     EXPECT_GE (kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000), 0);
     settings->setEnabled (true);
-    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({"set-info-strip", "0"}), "0");
     EXPECT_GE (kittest::pumpUntil ([&] { return ! settings->isEnabled(); }, 3000), 0);
 }
 

@@ -7,104 +7,96 @@
 
 namespace
 {
-    // An editor-like owner: a drawn card with a click-through help area over it, a panel
-    // with help holding a knob without help, and the strip at the foot.
-    struct Owner : juce::Component
+// An editor-like owner: a drawn card with a click-through help area over it, a panel
+// with help holding a knob without help, and the strip at the foot.
+struct Owner : juce::Component
+{
+    Owner()
     {
-        Owner()
+        addAndMakeVisible (card);
+        addAndMakeVisible (helpArea);
+        addAndMakeVisible (panel);
+        panel.addAndMakeVisible (knob);
+        addAndMakeVisible (strip);
+
+        card.setBounds (10, 10, 200, 100);
+        helpArea.setBounds (20, 20, 100, 60);
+        helpArea.setInterceptsMouseClicks (false, false);
+        tal::setHelp (helpArea, "Level", "The average level of the chapter.");
+        panel.setBounds (230, 10, 150, 150);
+        tal::setHelp (panel, "Panel", "Holds the knobs.");
+        knob.setBounds (20, 20, 50, 50);
+        strip.setBounds (0, 270, 400, 30);
+
+        setSize (400, 300);
+        setTopLeftPosition (100, 100);
+        addToDesktop (0);
+        setVisible (true);
+
+        // Parallel test processes share the display's one pointer, so the tests pass
+        // their points to showHelpAt instead of moving the mouse for the timer.
+        strip.stopTimer();
+    }
+
+    ~Owner() override { removeFromDesktop(); }
+
+    juce::Component card, helpArea, panel, knob;
+    tal::InfoStrip strip {*this};
+};
+
+// The setting is shared by the whole process; each test starts with the strip on.
+struct InfoStripTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        settings = tal::detail::sharedInfoSettings();
+        settings->setEnabled (true);
+        kittest::pumpMessagesFor (20);
+    }
+
+    std::shared_ptr<tal::detail::InfoSettings> settings;
+};
+
+juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local) { return c.localPointToGlobal (local); }
+
+// Pixels inside an area of a painted image that are close to a colour.
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int n = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
         {
-            addAndMakeVisible (card);
-            addAndMakeVisible (helpArea);
-            addAndMakeVisible (panel);
-            panel.addAndMakeVisible (knob);
-            addAndMakeVisible (strip);
+            const auto p = image.getPixelAt (x, y);
 
-            card.setBounds (10, 10, 200, 100);
-            helpArea.setBounds (20, 20, 100, 60);
-            helpArea.setInterceptsMouseClicks (false, false);
-            tal::setHelp (helpArea, "Level", "The average level of the chapter.");
-            panel.setBounds (230, 10, 150, 150);
-            tal::setHelp (panel, "Panel", "Holds the knobs.");
-            knob.setBounds (20, 20, 50, 50);
-            strip.setBounds (0, 270, 400, 30);
-
-            setSize (400, 300);
-            setTopLeftPosition (100, 100);
-            addToDesktop (0);
-            setVisible (true);
-
-            // Parallel test processes share the display's one pointer, so the tests pass
-            // their points to showHelpAt instead of moving the mouse for the timer.
-            strip.stopTimer();
+            if (p.getAlpha() > 100 && std::abs (p.getRed() - colour.getRed()) < 60
+                && std::abs (p.getGreen() - colour.getGreen()) < 60 && std::abs (p.getBlue() - colour.getBlue()) < 60)
+                ++n;
         }
 
-        ~Owner() override { removeFromDesktop(); }
-
-        juce::Component card, helpArea, panel, knob;
-        tal::InfoStrip strip { *this };
-    };
-
-    // The setting is shared by the whole process; each test starts with the strip on.
-    struct InfoStripTest : ::testing::Test
-    {
-        void SetUp() override
-        {
-            settings = tal::detail::sharedInfoSettings();
-            settings->setEnabled (true);
-            kittest::pumpMessagesFor (20);
-        }
-
-        std::shared_ptr<tal::detail::InfoSettings> settings;
-    };
-
-    juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local)
-    {
-        return c.localPointToGlobal (local);
-    }
-
-    // Pixels inside an area of a painted image that are close to a colour.
-    int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-    {
-        int n = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-
-                if (p.getAlpha() > 100
-                    && std::abs (p.getRed() - colour.getRed()) < 60
-                    && std::abs (p.getGreen() - colour.getGreen()) < 60
-                    && std::abs (p.getBlue() - colour.getBlue()) < 60)
-                    ++n;
-            }
-
-        return n;
-    }
-
-    juce::Image paintStrip (tal::InfoStrip& strip)
-    {
-        juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
-        juce::Graphics g (image);
-        strip.paintEntireComponent (g, false);
-        return image;
-    }
-
-    const auto red = juce::Colour (0xffff0000);
-    const auto green = juce::Colour (0xff00ff00);
-
-    void useProbeColours (tal::InfoStrip& strip)
-    {
-        strip.accentColour = red;
-        strip.dimColour = green;
-        strip.ruleColour = juce::Colour (0xff0000ff);
-    }
-
-    juce::Rectangle<int> textAreaBelowRule (tal::InfoStrip& strip)
-    {
-        return strip.getTextArea().withTrimmedTop (1);
-    }
+    return n;
 }
+
+juce::Image paintStrip (tal::InfoStrip& strip)
+{
+    juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+    juce::Graphics g (image);
+    strip.paintEntireComponent (g, false);
+    return image;
+}
+
+const auto red = juce::Colour (0xffff0000);
+const auto green = juce::Colour (0xff00ff00);
+
+void useProbeColours (tal::InfoStrip& strip)
+{
+    strip.accentColour = red;
+    strip.dimColour = green;
+    strip.ruleColour = juce::Colour (0xff0000ff);
+}
+
+juce::Rectangle<int> textAreaBelowRule (tal::InfoStrip& strip) { return strip.getTextArea().withTrimmedTop (1); }
+} // namespace
 
 TEST_F (InfoStripTest, HitTestFindsHelpWhereTheFrameworkPassesThrough)
 {
@@ -118,19 +110,20 @@ TEST_F (InfoStripTest, HitTestFindsHelpWhereTheFrameworkPassesThrough)
     };
 
     const Case cases[] = {
-        { &owner.helpArea, { 50, 30 }, "Level" },   // click-through area over the drawn card
-        { &owner.card, { 150, 50 }, "" },           // the card outside the help area has none
-        { &owner.knob, { 25, 25 }, "Panel" },       // a control without help shows its parent's
-        { &owner.panel, { 100, 100 }, "Panel" },
-        { &owner, { 5, 200 }, "" },                 // the owner's own background
-        { &owner.strip.getHelpButton(), { 11, 11 }, "Info" },
+        {&owner.helpArea, {50, 30}, "Level"}, // click-through area over the drawn card
+        {&owner.card, {150, 50}, ""},         // the card outside the help area has none
+        {&owner.knob, {25, 25}, "Panel"},     // a control without help shows its parent's
+        {&owner.panel, {100, 100}, "Panel"},
+        {&owner, {5, 200}, ""}, // the owner's own background
+        {&owner.strip.getHelpButton(), {11, 11}, "Info"},
     };
 
     for (const auto& c : cases)
     {
         const auto screen = onScreen (*c.component, c.local);
         auto* target = tal::InfoStrip::findHelpTarget (owner, screen);
-        const auto name = target != nullptr ? tal::getTextProperty (*target, tal::properties::talHelpName) : juce::String();
+        const auto name = target != nullptr ? tal::getTextProperty (*target, tal::properties::talHelpName)
+                                            : juce::String();
         EXPECT_EQ (name, c.expectedName) << "at " << c.component->getName() << " " << c.local.toString();
     }
 
@@ -141,8 +134,8 @@ TEST_F (InfoStripTest, HitTestFindsHelpWhereTheFrameworkPassesThrough)
 TEST_F (InfoStripTest, NothingOutsideTheOwnerOrUnderAnotherWindow)
 {
     Owner owner;
-    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner, { 450, 30 })), nullptr);
-    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner, { -5, 30 })), nullptr);
+    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner, {450, 30})), nullptr);
+    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner, {-5, 30})), nullptr);
 
     juce::Component cover;
     cover.setBounds (owner.getScreenBounds().withSize (300, 200));
@@ -150,7 +143,7 @@ TEST_F (InfoStripTest, NothingOutsideTheOwnerOrUnderAnotherWindow)
     cover.setVisible (true);
     cover.toFront (false);
 
-    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner.helpArea, { 50, 30 })), nullptr);
+    EXPECT_EQ (tal::InfoStrip::findHelpTarget (owner, onScreen (owner.helpArea, {50, 30})), nullptr);
     cover.removeFromDesktop();
 }
 
@@ -159,7 +152,7 @@ TEST_F (InfoStripTest, FollowsThePointAndTheSwitch)
     Owner owner;
     auto& strip = owner.strip;
 
-    strip.showHelpAt (onScreen (owner.knob, { 10, 10 }));
+    strip.showHelpAt (onScreen (owner.knob, {10, 10}));
     EXPECT_EQ (strip.getCurrentName(), "Panel");
     EXPECT_EQ (strip.getCurrentDescription(), "Holds the knobs.");
     EXPECT_TRUE (strip.isShowingHelp());
@@ -169,11 +162,11 @@ TEST_F (InfoStripTest, FollowsThePointAndTheSwitch)
     kittest::pumpMessagesFor (50);
     EXPECT_FALSE (settings->isEnabled());
     EXPECT_FALSE (strip.getHelpButton().getToggleState());
-    strip.showHelpAt (onScreen (owner.knob, { 10, 10 }));
+    strip.showHelpAt (onScreen (owner.knob, {10, 10}));
     EXPECT_EQ (strip.getCurrentName(), "");
     EXPECT_FALSE (strip.isShowingHelp());
 
-    strip.showHelpAt (onScreen (strip.getHelpButton(), { 11, 11 }));
+    strip.showHelpAt (onScreen (strip.getHelpButton(), {11, 11}));
     EXPECT_EQ (strip.getCurrentName(), "Info");
     EXPECT_TRUE (strip.isShowingHelp());
 
@@ -191,12 +184,12 @@ TEST_F (InfoStripTest, FollowsASwitchInAnotherProcess)
     auto& strip = owner.strip;
     ASSERT_TRUE (strip.getHelpButton().getToggleState());
 
-    ASSERT_EQ (kittest::runKitHelper ({ "set-info-strip", "0" }), "0");
+    ASSERT_EQ (kittest::runKitHelper ({"set-info-strip", "0"}), "0");
     const auto took = kittest::pumpUntil ([&] { return ! strip.getHelpButton().getToggleState(); }, 3000);
     EXPECT_GE (took, 0) << "the strip did not follow";
     EXPECT_LE (took, 1500);
 
-    strip.showHelpAt (onScreen (owner.helpArea, { 50, 30 }));
+    strip.showHelpAt (onScreen (owner.helpArea, {50, 30}));
     EXPECT_FALSE (strip.isShowingHelp());
     EXPECT_EQ (strip.getCurrentName(), "");
 }
@@ -228,7 +221,7 @@ TEST_F (InfoStripTest, OffShowsTheIdleTextNeverTheHelp)
     useProbeColours (strip);
     strip.idleText = "Lectomat checks your chapters.";
 
-    strip.showHelpAt (onScreen (owner.helpArea, { 50, 30 }));
+    strip.showHelpAt (onScreen (owner.helpArea, {50, 30}));
     ASSERT_EQ (strip.getCurrentName(), "Level");
 
     auto on = paintStrip (strip);
@@ -236,7 +229,7 @@ TEST_F (InfoStripTest, OffShowsTheIdleTextNeverTheHelp)
 
     settings->setEnabled (false);
     kittest::pumpMessagesFor (50);
-    strip.showHelpAt (onScreen (owner.helpArea, { 50, 30 }));
+    strip.showHelpAt (onScreen (owner.helpArea, {50, 30}));
     EXPECT_FALSE (strip.isShowingHelp());
     auto off = paintStrip (strip);
     EXPECT_EQ (countNear (off, textAreaBelowRule (strip), red), 0) << "no help name while off";
@@ -255,7 +248,7 @@ TEST_F (InfoStripTest, OnWithNothingHoveredShowsTheIdleTextOrTheHint)
     auto& strip = owner.strip;
     useProbeColours (strip);
 
-    strip.showHelpAt (onScreen (owner, { 5, 200 }));
+    strip.showHelpAt (onScreen (owner, {5, 200}));
     ASSERT_EQ (strip.getCurrentName(), "");
 
     // The hint: the dim colour at 0.55 alpha.
@@ -293,10 +286,7 @@ TEST_F (InfoStripTest, NarrowStripCentresTheButtonAndHasNoTextArea)
 
 TEST (InfoStripLayout, LongHelpIsLaidOutAgainSmaller)
 {
-    auto firstRunHeight = [] (const juce::TextLayout& layout)
-    {
-        return layout.getLine (0).runs[0]->font.getHeight();
-    };
+    auto firstRunHeight = [] (const juce::TextLayout& layout) { return layout.getLine (0).runs[0]->font.getHeight(); };
 
     const auto shortHelp = tal::InfoStrip::layoutHelp ("Level", "The average level.", 600.0f, red, green);
     EXPECT_EQ (shortHelp.getNumLines(), 1);

@@ -8,35 +8,35 @@
 
 namespace
 {
-    struct WindowManagerAtoms
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
     {
-        WindowManagerAtoms()
-        {
-            auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 
-            if (x11 == nullptr)
-                return;
+        if (x11 == nullptr)
+            return;
 
-            using OpenDisplay = void* (*) (const char*);
-            using InternAtom = unsigned long (*) (void*, const char*, int);
-            auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-            auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
 
-            if (openDisplay == nullptr || internAtom == nullptr)
-                return;
+        if (openDisplay == nullptr || internAtom == nullptr)
+            return;
 
-            display = openDisplay (nullptr);
+        display = openDisplay (nullptr);
 
-            if (display == nullptr)
-                return;
+        if (display == nullptr)
+            return;
 
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE" })
-                internAtom (display, name, 0);
-        }
+        for (auto* name :
+             {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE"})
+            internAtom (display, name, 0);
+    }
 
-        void* display = nullptr;
-    };
+    void* display = nullptr;
+};
 
-    [[maybe_unused]] const WindowManagerAtoms atomsMadeEarly;
-}
+[[maybe_unused]] const WindowManagerAtoms atomsMadeEarly;
+} // namespace

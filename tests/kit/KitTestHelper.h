@@ -4,7 +4,7 @@
 
 namespace kittest
 {
-    /** Runs tests/kithelper's program as a second process of the same user (it inherits
-        HOME) and returns what it printed, trimmed, or a text saying why it did not run. */
-    juce::String runKitHelper (const juce::StringArray& args);
-}
+/** Runs tests/kithelper's program as a second process of the same user (it inherits
+    HOME) and returns what it printed, trimmed, or a text saying why it did not run. */
+juce::String runKitHelper (const juce::StringArray& args);
+} // namespace kittest

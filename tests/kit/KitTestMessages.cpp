@@ -4,43 +4,43 @@
 
 namespace juce
 {
-    // The framework's own step of its message loop (its modal loops are off in this build).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+// The framework's own step of its message loop (its modal loops are off in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace kittest
 {
-    namespace
+namespace
+{
+    void dispatchPending()
     {
-        void dispatchPending()
+        while (juce::dispatchNextMessageOnSystemQueue (true))
         {
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
         }
     }
+} // namespace
 
-    void pumpMessagesFor (int milliseconds)
+void pumpMessagesFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+int pumpUntil (std::function<bool()> done, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
     {
-        pumpUntil ([] { return false; }, milliseconds);
-    }
+        dispatchPending();
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
 
-    int pumpUntil (std::function<bool()> done, int timeoutMs)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
+        if (done())
+            return elapsed;
 
-        for (;;)
-        {
-            dispatchPending();
-            const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        if (elapsed >= timeoutMs)
+            return -1;
 
-            if (done())
-                return elapsed;
-
-            if (elapsed >= timeoutMs)
-                return -1;
-
-            juce::Thread::sleep (5);
-        }
+        juce::Thread::sleep (5);
     }
 }
+} // namespace kittest

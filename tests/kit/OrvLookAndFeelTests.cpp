@@ -19,7 +19,8 @@ juce::Image paintBackground (orv::LookAndFeel& look, juce::TextButton& button, b
     return image;
 }
 
-juce::Image paintText (orv::LookAndFeel& look, juce::TextButton& button, juce::Colour background, bool highlighted = false)
+juce::Image paintText (orv::LookAndFeel& look, juce::TextButton& button, juce::Colour background,
+                       bool highlighted = false)
 {
     auto image = probes::canvas (button.getWidth(), button.getHeight(), background);
     juce::Graphics g (image);
@@ -109,13 +110,13 @@ TEST (OrvLookAndFeel, SegmentCellsFillInsideTheirInset)
     };
 
     // Any style text but "screen" draws as a segment cell.
-    for (const auto& c : std::vector<Case> {
-             {"segment", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
-             {"segment", true, true, black.overlaidWith (arc.withAlpha (0.28f))},
-             {"segment", false, true, black.overlaidWith (juce::Colours::white.withAlpha (0.06f))},
-             {"segment", false, false, black},
-             {"listen", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
-             {"anything", true, true, black.overlaidWith (arc.withAlpha (0.28f))}})
+    for (const auto& c :
+         std::vector<Case> {{"segment", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
+                            {"segment", true, true, black.overlaidWith (arc.withAlpha (0.28f))},
+                            {"segment", false, true, black.overlaidWith (juce::Colours::white.withAlpha (0.06f))},
+                            {"segment", false, false, black},
+                            {"listen", true, false, black.overlaidWith (arc.withAlpha (0.22f))},
+                            {"anything", true, true, black.overlaidWith (arc.withAlpha (0.28f))}})
     {
         juce::TextButton button ("A");
         button.setSize (40, 30);
@@ -135,7 +136,8 @@ TEST (OrvLookAndFeel, SegmentCellUnderSixPixelsDrawsNothing)
 {
     orv::LookAndFeel look;
 
-    for (auto size : {juce::Point<int> (5, 30), juce::Point<int> (30, 5), juce::Point<int> (6, 6), juce::Point<int> (0, 0)})
+    for (auto size :
+         {juce::Point<int> (5, 30), juce::Point<int> (30, 5), juce::Point<int> (6, 6), juce::Point<int> (0, 0)})
     {
         juce::TextButton button ("A");
         button.setSize (size.x, size.y);
@@ -156,7 +158,8 @@ TEST (OrvLookAndFeel, SegmentCellUnderSixPixelsDrawsNothing)
         auto image = probes::canvas (12, 12);
         {
             juce::Graphics g (image);
-            orv::LookAndFeel::drawSegmentCell (g, {0.0f, 0.0f, (float) side, (float) side}, 3.0f, juce::Colours::white, true, true);
+            orv::LookAndFeel::drawSegmentCell (g, {0.0f, 0.0f, (float) side, (float) side}, 3.0f, juce::Colours::white,
+                                               true, true);
         }
         EXPECT_EQ (probes::allPixelsAre (image, black), side == 6) << side;
     }
@@ -173,7 +176,8 @@ TEST (OrvLookAndFeel, UnstyledButtonFollowsTheHouseFonts)
         // Off: the kit's pill, accent at 0.18.
         HouseFontsScope off (false);
         const auto image = paintBackground (look, button, false);
-        EXPECT_TRUE (probes::near (image.getPixelAt (40, 12), black.overlaidWith (juce::Colour (tal::kitAccent).withAlpha (0.18f))));
+        EXPECT_TRUE (probes::near (image.getPixelAt (40, 12),
+                                   black.overlaidWith (juce::Colour (tal::kitAccent).withAlpha (0.18f))));
     }
 
     {
@@ -183,7 +187,8 @@ TEST (OrvLookAndFeel, UnstyledButtonFollowsTheHouseFonts)
         const juce::Colour paper (0xFFE9E5DC);
         auto image = paintBackground (look, button, false);
         EXPECT_TRUE (probes::near (image.getPixelAt (40, 12), black.overlaidWith (paper.withAlpha (0.10f))));
-        EXPECT_TRUE (probes::near (image.getPixelAt (40, 0), black.overlaidWith (paper.withAlpha ((juce::uint8) 0x8C)), 4));
+        EXPECT_TRUE (
+            probes::near (image.getPixelAt (40, 0), black.overlaidWith (paper.withAlpha ((juce::uint8) 0x8C)), 4));
         EXPECT_EQ (image.getPixelAt (14, 0), black);
 
         image = paintBackground (look, button, false, true);
@@ -206,7 +211,8 @@ TEST (OrvLookAndFeel, StyledButtonTextColours)
     const juce::Rectangle<int> all {0, 0, 60, 24};
 
     // Dark ink on the lit key.
-    EXPECT_TRUE (probes::near (extreme (paintText (look, button, juce::Colours::white), all, false), juce::Colour (0xFF17181B), 24));
+    EXPECT_TRUE (probes::near (extreme (paintText (look, button, juce::Colours::white), all, false),
+                               juce::Colour (0xFF17181B), 24));
 
     button.getProperties().set ("voiceStyle", "segment");
     EXPECT_TRUE (probes::near (extreme (paintText (look, button, black), all, true), juce::Colours::white, 24));
@@ -223,11 +229,13 @@ juce::Image paintItem (orv::LookAndFeel& look, int width, bool active, bool high
 {
     auto image = probes::canvas (width, 24);
     juce::Graphics g (image);
-    look.drawPopupMenuItem (g, {0, 0, width, 24}, false, active, highlighted, ticked, subMenu, text, "Ctrl+E", nullptr, nullptr);
+    look.drawPopupMenuItem (g, {0, 0, width, 24}, false, active, highlighted, ticked, subMenu, text, "Ctrl+E", nullptr,
+                            nullptr);
     return image;
 }
 
-const juce::Colour highlightFill = juce::Colours::black.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+const juce::Colour highlightFill = juce::Colours::black.overlaidWith (
+    juce::Colours::white.withAlpha ((juce::uint8) 0x14));
 } // namespace
 
 TEST (OrvLookAndFeel, MenuItemColumns)
@@ -275,7 +283,7 @@ TEST (OrvLookAndFeel, MenuItemAt24PixelsKeepsHighlightAndChevronOnly)
     auto outsideChevron = 0;
     for (int y = 3; y < 21; ++y)
         for (int x = 6; x < 18; ++x)
-            if (!juce::Rectangle<int> (7, 7, 7, 10).contains (x, y) && image.getPixelAt (x, y) != highlightFill)
+            if (! juce::Rectangle<int> (7, 7, 7, 10).contains (x, y) && image.getPixelAt (x, y) != highlightFill)
                 ++outsideChevron;
     EXPECT_EQ (outsideChevron, 0);
     EXPECT_EQ (probes::countChanged (image, {20, 0, 4, 24}, black), 0);

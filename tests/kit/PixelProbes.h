@@ -19,14 +19,16 @@ inline juce::Image canvas (int w, int h, juce::Colour background = juce::Colours
 
 inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
 {
-    const auto diff = [] (juce::uint8 a, juce::uint8 b)
-    { return std::abs ((int) a - (int) b); };
+    const auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
 
-    if (diff (actual.getRed(), expected.getRed()) <= tolerance && diff (actual.getGreen(), expected.getGreen()) <= tolerance && diff (actual.getBlue(), expected.getBlue()) <= tolerance && diff (actual.getAlpha(), expected.getAlpha()) <= tolerance)
+    if (diff (actual.getRed(), expected.getRed()) <= tolerance
+        && diff (actual.getGreen(), expected.getGreen()) <= tolerance
+        && diff (actual.getBlue(), expected.getBlue()) <= tolerance
+        && diff (actual.getAlpha(), expected.getAlpha()) <= tolerance)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "pixel " << actual.toDisplayString (true)
-                                         << ", expected " << expected.toDisplayString (true);
+    return ::testing::AssertionFailure() << "pixel " << actual.toDisplayString (true) << ", expected "
+                                         << expected.toDisplayString (true);
 }
 
 /** True when every pixel of the image equals `colour`. */

@@ -7,31 +7,31 @@
 
 namespace
 {
-    struct Content : juce::Component
+struct Content : juce::Component
+{
+    Content() { setSize (950, 800); }
+};
+
+struct Fixture : ::testing::Test
+{
+    kittest::NullProcessor processor;
+    Content content;
+
+    std::unique_ptr<tal::ScaledEditor> makeEditor (const juce::String& name, double defaultScale = 1.0)
     {
-        Content() { setSize (950, 800); }
-    };
+        return std::make_unique<tal::ScaledEditor> (processor, content, name, 0.6, 2.0, defaultScale);
+    }
+};
 
-    struct Fixture : ::testing::Test
-    {
-        kittest::NullProcessor processor;
-        Content content;
+using ScaledEditorTest = Fixture;
 
-        std::unique_ptr<tal::ScaledEditor> makeEditor (const juce::String& name, double defaultScale = 1.0)
-        {
-            return std::make_unique<tal::ScaledEditor> (processor, content, name, 0.6, 2.0, defaultScale);
-        }
-    };
-
-    using ScaledEditorTest = Fixture;
-
-    struct FitCase
-    {
-        double remembered;
-        juce::Rectangle<int> userArea;
-        double expected;
-    };
-}
+struct FitCase
+{
+    double remembered;
+    juce::Rectangle<int> userArea;
+    double expected;
+};
+} // namespace
 
 TEST_F (ScaledEditorTest, LimitsAndAspectFollowTheContent)
 {
@@ -66,13 +66,12 @@ TEST_F (ScaledEditorTest, SetScaleClampsAndRounds)
 TEST (ScaledEditorFit, StepsDownUntilTheWindowFits)
 {
     const FitCase cases[] = {
-        { 1.5, { 0, 0, 1366, 728 }, 0.75 },   // 1.0, 0.9, 0.85 are too tall; 0.75 gives 600 <= 648
-        { 0.8, { 0, 0, 1366, 728 }, 0.8 },    // fits as remembered
-        { 1.5, { 0, 0, 2560, 1440 }, 1.5 },   // fits as remembered
-        { 1.5, { 0, 0, 1920, 1080 }, 1.0 },   // 1200 > 1000 once, then 1.0 fits
-        { 0.7, { 0, 0, 1366, 600 }, 0.6 },    // never raised, and 0.6 is taken untested
-        { 1.2, { 0, 0, 800, 600 }, 0.6 },
-        { 1.0, { 0, 0, 1366, 40 }, 0.6 },     // the height allowance is never negative
+        {1.5, {0, 0, 1366, 728}, 0.75}, // 1.0, 0.9, 0.85 are too tall; 0.75 gives 600 <= 648
+        {0.8, {0, 0, 1366, 728}, 0.8},  // fits as remembered
+        {1.5, {0, 0, 2560, 1440}, 1.5}, // fits as remembered
+        {1.5, {0, 0, 1920, 1080}, 1.0}, // 1200 > 1000 once, then 1.0 fits
+        {0.7, {0, 0, 1366, 600}, 0.6},  // never raised, and 0.6 is taken untested
+        {1.2, {0, 0, 800, 600}, 0.6},   {1.0, {0, 0, 1366, 40}, 0.6}, // the height allowance is never negative
     };
 
     for (const auto& c : cases)

@@ -209,8 +209,7 @@ TEST (ShadowCache, BoxBlurKeepsMassAndReach)
     tal::compat::applySingleChannelBoxBlur (image, 6);
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto at = [&] (int x, int y)
-    { return (int) *data.getPixelPointer (x, y); };
+    const auto at = [&] (int x, int y) { return (int) *data.getPixelPointer (x, y); };
 
     int total = 0;
     for (int y = 0; y < 41; ++y)

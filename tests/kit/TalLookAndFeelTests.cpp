@@ -43,7 +43,8 @@ TEST (TalLookAndFeel, SetsTheKitColoursAndInter)
 {
     tal::LookAndFeel look;
     EXPECT_EQ (look.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (kitBackground));
-    EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (kitAccent).withAlpha ((juce::uint8) 0x40));
+    EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedBackgroundColourId),
+               juce::Colour (kitAccent).withAlpha ((juce::uint8) 0x40));
     EXPECT_EQ (look.findColour (juce::TooltipWindow::textColourId), juce::Colour (kitText));
     EXPECT_EQ (look.getTypefaceForFont (juce::Font (12.0f)), embeddedTypeface (Regular));
 }

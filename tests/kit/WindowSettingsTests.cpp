@@ -7,30 +7,27 @@
 
 namespace
 {
-    juce::File windowFile()
-    {
-        return kittest::talworksFolder().getChildFile ("Window.settings");
-    }
+juce::File windowFile() { return kittest::talworksFolder().getChildFile ("Window.settings"); }
 
-    // The value the file on disk holds for a key, or "<absent>".
-    juce::String storedOnDisk (const juce::String& key)
-    {
-        if (auto xml = juce::parseXML (windowFile()))
-            for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
-                if (e->getStringAttribute ("name") == key)
-                    return e->getStringAttribute ("val");
+// The value the file on disk holds for a key, or "<absent>".
+juce::String storedOnDisk (const juce::String& key)
+{
+    if (auto xml = juce::parseXML (windowFile()))
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+            if (e->getStringAttribute ("name") == key)
+                return e->getStringAttribute ("val");
 
-        return "<absent>";
-    }
-
-    // Tests in one process share the store, so each uses its own editor name, and a
-    // deleted file shows whether the next call wrote anything.
-    void forgetFileOnDisk()
-    {
-        kittest::talworksFolder().deleteRecursively();
-        ASSERT_FALSE (windowFile().exists());
-    }
+    return "<absent>";
 }
+
+// Tests in one process share the store, so each uses its own editor name, and a
+// deleted file shows whether the next call wrote anything.
+void forgetFileOnDisk()
+{
+    kittest::talworksFolder().deleteRecursively();
+    ASSERT_FALSE (windowFile().exists());
+}
+} // namespace
 
 TEST (WindowSettings, FileLivesInTalworksUnderTheConfigFolder)
 {
@@ -51,10 +48,7 @@ TEST (WindowSettings, FirstZoomSaveCreatesFolderAndFile)
     EXPECT_FALSE (kittest::testHome().getChildFile ("Talworks").exists());
 }
 
-TEST (WindowSettings, SavedZoomDefaultsWhenAbsent)
-{
-    EXPECT_DOUBLE_EQ (tal::getSavedZoom ("Never saved", 0.85), 0.85);
-}
+TEST (WindowSettings, SavedZoomDefaultsWhenAbsent) { EXPECT_DOUBLE_EQ (tal::getSavedZoom ("Never saved", 0.85), 0.85); }
 
 TEST (WindowSettings, EqualZoomWritesNothing)
 {

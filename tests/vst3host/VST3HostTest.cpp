@@ -14,10 +14,9 @@ namespace
 juce::File bundle;
 juce::File measureTool;
 
-const char* const valueNames[] {
-    "kind", "finished", "pass", "seconds", "rms", "peak", "truePeak", "noise", "head", "tail",
-    "headSilent", "tailSilent", "gapSilence", "noiseGated", "channels", "sameChannels",
-    "sampleRate", "startSeconds"};
+const char* const valueNames[] {"kind",       "finished",   "pass",     "seconds",      "rms",        "peak",
+                                "truePeak",   "noise",      "head",     "tail",         "headSilent", "tailSilent",
+                                "gapSilence", "noiseGated", "channels", "sameChannels", "sampleRate", "startSeconds"};
 
 struct PlayHead : juce::AudioPlayHead
 {
@@ -38,14 +37,16 @@ struct PlayHead : juce::AudioPlayHead
 // A narrated chapter: room tone, speech normalised to -1 dBFS, room tone.
 juce::File makeChapter()
 {
-    const auto voice = Fixtures::make ("vst3host-voice.wav",
-                                       {"espeak-ng", "-s", "150", "-w", "{out}",
-                                        "Chapter one. The lamp in the window had burned all night, and nobody had come."});
-    const auto stereo = Fixtures::encode ("vst3host-voice-stereo.wav", voice,
-                                          {"sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1"});
+    const auto voice = Fixtures::make (
+        "vst3host-voice.wav", {"espeak-ng", "-s", "150", "-w", "{out}",
+                               "Chapter one. The lamp in the window had burned all night, and nobody had come."});
+    const auto stereo = Fixtures::encode (
+        "vst3host-voice-stereo.wav", voice,
+        {"sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1"});
     const auto room = Fixtures::sox ("vst3host-room.wav", 1.0, 44100, 2, "pinknoise", "gain -62", "-b 24");
-    return Fixtures::encode ("vst3host-chapter.wav", stereo,
-                             {"sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}"});
+    return Fixtures::encode (
+        "vst3host-chapter.wav", stereo,
+        {"sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}"});
 }
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
@@ -154,7 +155,8 @@ juce::var measureWithTool (const juce::File& file)
 {
     juce::ChildProcess tool;
 
-    if (!tool.start (juce::StringArray {measureTool.getFullPathName(), file.getFullPathName()}, juce::ChildProcess::wantStdOut))
+    if (! tool.start (juce::StringArray {measureTool.getFullPathName(), file.getFullPathName()},
+                      juce::ChildProcess::wantStdOut))
         return {};
 
     const auto output = tool.readAllProcessOutput();
@@ -250,9 +252,7 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     fresh->getStateInformation (restoredHostState);
     const auto restored = processorState (restoredHostState);
     ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (state.get(), false))
-        << restored->toString() << "\n"
-        << state->toString();
+    EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << "\n" << state->toString();
 }
 
 int main (int argc, char** argv)
