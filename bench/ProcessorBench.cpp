@@ -1,6 +1,6 @@
 // The processor's audio path at 48 kHz stereo in 512-frame blocks, during an export take,
 // with the allocations it makes per block (there must be none).
-#include "engine/LectomatProcessor.h"
+#include "plugin/LectomatProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The host's saved state: any bytes given to setStateInformation are restored or ignored,
 // and what is restored saves and restores again without change.
-#include "engine/LectomatProcessor.h"
+#include "plugin/LectomatProcessor.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/LectomatProcessor.h"
+#include "plugin/LectomatProcessor.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/LectomatProcessorTestHost.h"
+#include "tests/plugin/LectomatProcessorTestHost.h"
 
 #include <thread>
 

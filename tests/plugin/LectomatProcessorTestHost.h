@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LectomatProcessor.h"
+#include "plugin/LectomatProcessor.h"
 
 #include <cmath>
 #include <functional>
