@@ -10,6 +10,13 @@ juce::Font fontFromTypeface (juce::Typeface::Ptr typeface, float height)
     return juce::Font (typeface).withHeight (height);
 }
 
+float stringWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
 std::unique_ptr<juce::ImageType> preferredTemporaryImageType (const juce::Graphics&)
 {
     return std::make_unique<juce::NativeImageType>();

@@ -12,6 +12,10 @@ namespace tal::compat
     the typeface at that height, everything else at its default. [any thread] */
 juce::Font fontFromTypeface (juce::Typeface::Ptr typeface, float height);
 
+/** What a newer JUCE's GlyphArrangement::getStringWidth gives: the width of the glyphs of
+    a text laid out on one line, leading and trailing white space included. [message thread] */
+float stringWidth (const juce::Font& font, const juce::String& text);
+
 /** The image type for scratch images that are drawn into the given context (what a
     newer JUCE asks of the context itself). This JUCE's software contexts all draw
     their native image type best. [message thread] */

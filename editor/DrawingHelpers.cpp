@@ -1,0 +1,150 @@
+#include "editor/DrawingHelpers.h"
+
+#include <cmath>
+
+#include "editor/Palette.h"
+#include "kit/HouseFonts.h"
+#include "kit/JuceCompat.h"
+
+void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (palette.border);
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+                            std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
+}
+
+void drawSectionLabel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
+{
+    auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold) : tal::uiFont (12.0f, tal::SemiBold);
+    font = font.withExtraKerningFactor (0.1f);
+    const auto w = textWidth (font, text) + 28.0f;
+
+    g.setColour (palette.labelText);
+    g.setFont (font);
+    g.drawText (text,
+                juce::Rectangle<float> (area.getX() + 2.0f, area.getY() + (area.getHeight() - 26.0f) / 2.0f,
+                                        std::max (0.0f, w - 2.0f), 26.0f),
+                juce::Justification::centredLeft, false);
+}
+
+float drawBadge (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour fill,
+                 juce::Colour ink, float alpha, float height)
+{
+    const auto font = tal::houseFont (height * 0.48f * 1.12f, tal::SemiBold).withExtraKerningFactor (0.04f);
+    const auto cw = std::max (textWidth (font, text) + 0.9f * height, 2.4f * height);
+    const auto u = std::min (area.getWidth(), cw);
+    const auto left = area.getX() + area.getWidth() - u + (u - cw) / 2.0f;
+    const auto top = area.getY() + (area.getHeight() - height) / 2.0f;
+    const juce::Rectangle<float> chip (left, top, cw, height);
+
+    g.setColour (fill.withMultipliedAlpha (alpha));
+    g.fillRoundedRectangle (chip, 5.0f);
+    g.setColour (ink.withMultipliedAlpha (alpha));
+    g.setFont (font);
+    g.drawText (text, chip, juce::Justification::centred, false);
+    return cw;
+}
+
+namespace
+{
+void strokeMark (juce::Graphics& g, const juce::Path& path, float w)
+{
+    if (g.getClipBounds().isEmpty())
+        return;
+
+    g.strokePath (path, juce::PathStrokeType (0.12f * w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace
+
+void drawMarkDisc (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& mark, juce::Colour disc,
+                   juce::Colour markColour)
+{
+    g.setColour (disc);
+    g.fillEllipse (area);
+
+    const auto w = area.getWidth();
+    const auto cx = area.getCentreX();
+    const auto cy = area.getCentreY();
+    g.setColour (markColour);
+    juce::Path path;
+
+    if (mark == juce::String::charToString (0x2713))
+    {
+        path.startNewSubPath (cx - 0.21f * w, cy + 0.01f * w);
+        path.lineTo (cx - 0.06f * w, cy + 0.16f * w);
+        path.lineTo (cx + 0.22f * w, cy - 0.15f * w);
+        strokeMark (g, path, w);
+    }
+    else if (mark == juce::String::charToString (0x2715))
+    {
+        path.startNewSubPath (cx - 0.16f * w, cy - 0.16f * w);
+        path.lineTo (cx + 0.16f * w, cy + 0.16f * w);
+        path.startNewSubPath (cx + 0.16f * w, cy - 0.16f * w);
+        path.lineTo (cx - 0.16f * w, cy + 0.16f * w);
+        strokeMark (g, path, w);
+    }
+    else if (mark == juce::String::charToString (0x2013))
+    {
+        path.startNewSubPath (cx - 0.15f * w, cy);
+        path.lineTo (cx + 0.15f * w, cy);
+        strokeMark (g, path, w);
+    }
+    else if (mark == "!")
+    {
+        path.startNewSubPath (cx, cy - 0.21f * w);
+        path.lineTo (cx, cy + 0.04f * w);
+        strokeMark (g, path, w);
+        const auto d = 0.14f * w;
+        g.fillEllipse (cx - d / 2.0f, cy + 0.19f * w - d / 2.0f, d, d);
+    }
+    else if (mark.isNotEmpty())
+    {
+        g.setFont (scaledHouseFont (0.55f * w, tal::SemiBold));
+        g.drawText (mark, area, juce::Justification::centred, false);
+    }
+}
+
+float textWidth (const juce::Font& font, const juce::String& text) { return tal::compat::stringWidth (font, text); }
+
+juce::Font scaledHouseFont (float height, int weight)
+{
+    const auto w = weight == 1 ? 1 : (weight >= 2 ? 2 : 0);
+    return tal::houseFont (height * 1.12f, w);
+}
+
+juce::String formatSignedValue (float value)
+{
+    const auto r = std::round (value * 10.0f);
+    const auto v = r / 10.0f;
+    const auto prefix = v < 0.0f ? juce::String::charToString (0x2212)
+                                 : (v > 0.0f ? juce::String ("+") : juce::String());
+    return prefix + juce::String (std::abs (v), 1);
+}
+
+juce::String formatClock (juce::int64 milliseconds) { return juce::Time (milliseconds).formatted ("%H:%M"); }
+
+juce::String formatDuration (double seconds)
+{
+    const auto s = static_cast<juce::int64> (std::nearbyint (seconds));
+    const auto h = s / 3600;
+    const auto m = s / 60 - 60 * h;
+    const auto r = s % 60;
+
+    if (h <= 0)
+        return juce::String::formatted ("%d:%02d", (int) m, (int) r);
+
+    return juce::String::formatted ("%d:%02d:%02d", (int) h, (int) m, (int) r);
+}
+
+bool isDarkTheme (int theme)
+{
+    if (theme == 0)
+        return true;
+
+    if (theme == 2)
+        return juce::Desktop::getInstance().isDarkModeActive();
+
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Drawing helpers that every painter of the editor shares, so cards, captions, chips and
+// discs look alike everywhere. They keep nothing between calls. [message thread]
+
+/** A card: rounded fill and a 1-px border outline, corner 4. */
+void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill);
+
+/** The upper-case caption of a card, at the left of the area on a 26-px strip. */
+void drawSectionLabel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text);
+
+/** A status chip flush with the area's right edge (centred when the area is narrower);
+    returns the chip's width. */
+float drawBadge (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour fill,
+                 juce::Colour ink, float alpha, float height);
+
+/** A disc with a stroked mark (check, cross, dash or "!") or a short text such as a step
+    number; an empty text draws the disc alone. */
+void drawMarkDisc (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& mark, juce::Colour disc,
+                   juce::Colour markColour);
+
+/** The width of a text laid out on one line, surrounding white space included. */
+float textWidth (const juce::Font& font, const juce::String& text);
+
+/** The house text face at 1.12 x height; weight 1 Medium, 2 or more SemiBold, else Regular. */
+juce::Font scaledHouseFont (float height, int weight);
+
+/** A signed figure with one decimal and no unit: "−19.6", "+2.3", "0.0". [any thread] */
+juce::String formatSignedValue (float value);
+
+/** A time stamp (milliseconds since 1970) as local "%H:%M". [any thread] */
+juce::String formatClock (juce::int64 milliseconds);
+
+/** A length rounded to whole seconds: "1:15" or "1:02:05". [any thread] */
+juce::String formatDuration (double seconds);
+
+/** Whether a theme index draws dark: 0 yes, 2 as the desktop is now, anything else no. */
+bool isDarkTheme (int theme);
