@@ -1,0 +1,110 @@
+// The editor's full paint with a failing export (five fixes) and a full 1024-column level
+// map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11. The
+// level map's caches are dropped before every paint, so each one draws everything.
+#include "editor/ChapterMap.h"
+#include "plugin/LectomatProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+// Speech-like levels: phrases near -20 dB with pauses in room tone, a few peaks just under
+// full scale, so the map draws its curve, its band and its peak marks.
+std::shared_ptr<Lectomat::History> speechHistory (float seconds)
+{
+    auto h = Lectomat::makeHistory();
+    h->columns = Lectomat::History::maxColumns;
+    h->binSeconds = seconds / (double) h->columns;
+    juce::Random random (17);
+
+    for (int i = 0; i < h->columns; ++i)
+    {
+        const auto pause = (i % 37) < 5;
+        const auto db = pause ? -62.0f + random.nextFloat() * 3.0f : -24.0f + random.nextFloat() * 8.0f;
+        h->power[i] = std::pow (10.0f, db / 10.0f);
+        h->peak[i] = std::pow (10.0f, (db + (pause ? 6.0f : 14.0f)) / 20.0f);
+    }
+
+    for (int i = 0; i < 24; ++i)
+    {
+        h->eventSeconds[i] = seconds * (float) (i + 1) / 26.0f;
+        h->eventPeak[i] = std::pow (10.0f, (-2.5f + 1.5f * random.nextFloat()) / 20.0f);
+    }
+
+    h->eventsKept = 24;
+    h->eventsTotal = 31;
+    return h;
+}
+
+// Level, peaks, true peak, noise and both room tones fail: five fixes.
+MeasurementRecord failingExport()
+{
+    MeasurementRecord r;
+    r.kind = 2;
+    r.finished = true;
+    r.pass = 3;
+    r.seconds = 754.0f;
+    r.rms = -27.0f;
+    r.peak = -1.0f;
+    r.truePeak = 0.3f;
+    r.noise = -52.0f;
+    r.head = 7.0f;
+    r.tail = 6.2f;
+    r.channels = 1;
+    r.sameChannels = true;
+    r.sampleRate = 44100.0f;
+    r.startSeconds = 0.0f;
+    return r;
+}
+
+struct PaintRig
+{
+    PaintRig()
+    {
+        processor.lastExport = {failingExport(), juce::Time::currentTimeMillis(), speechHistory (754.0f)};
+        processor.lastSource = 2;
+        ++processor.resultsChanged;
+        editor = std::make_unique<LectomatEditor> (processor);
+        editor->stopTimer();
+        editor->timerCallback(); // takes the export in, as the first tick does
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    LectomatProcessor processor;
+    std::unique_ptr<LectomatEditor> editor;
+};
+
+PaintRig& rig()
+{
+    static PaintRig r;
+    return r;
+}
+
+void paintAt (juce::Component& component, juce::Image& image, float scale)
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, false);
+}
+
+void EditorFullPaint (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    auto& editor = *rig().editor;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (950 * scale), juce::roundToInt (800 * scale), true,
+                       juce::SoftwareImageType());
+
+    paintAt (editor, image, scale); // lays out the advice list once, as the first paint does
+
+    for (auto _ : state)
+    {
+        if (editor.chapterMap != nullptr)
+            editor.chapterMap->resized(); // drops the map's caches
+        paintAt (editor, image, scale);
+    }
+}
+} // namespace
+
+BENCHMARK (EditorFullPaint)->Name ("EditorPaint/full")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
