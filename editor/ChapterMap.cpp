@@ -15,6 +15,7 @@ constexpr float snapDistance = 6.0f;
 constexpr float dragThreshold = 5.0f;
 constexpr float minimumPart = 2.0f;
 constexpr juce::uint32 copiedShowsMs = 1500;
+constexpr int maxTimeLabels = 1024;
 
 float columnLevel (float power) { return power > 0.0f ? 10.0f * std::log10 (power) : -100.0f; }
 
@@ -124,14 +125,19 @@ bool LectomatEditor::ChapterMap::hasCurve() const
 
 double LectomatEditor::ChapterMap::shownLength() const
 {
-    const auto mapped = history != nullptr ? history->columns * history->binSeconds : 0.0;
-    return std::max ({(double) record.seconds, mapped, 0.001});
+    // Lengths that are not finite (a damaged saved state) count as none.
+    const auto finiteOrZero = [] (double v) { return std::isfinite (v) ? v : 0.0; };
+    const auto mapped = history != nullptr ? finiteOrZero (history->columns * history->binSeconds) : 0.0;
+    return std::max ({finiteOrZero (record.seconds), mapped, 0.001});
 }
 
 float LectomatEditor::ChapterMap::timeToX (double seconds) const
 {
     const auto d = std::max (0.001, shownLength());
-    return (float) juce::jlimit (0.0, 1.0, seconds / d) * plotArea.getWidth() + plotArea.getX();
+    const auto f = seconds / d;
+    // A restored map may hold anything; a time that is not a number lands on the left edge.
+    const auto clamped = f > 0.0 ? std::min (f, 1.0) : 0.0;
+    return (float) clamped * plotArea.getWidth() + plotArea.getX();
 }
 
 double LectomatEditor::ChapterMap::xToTime (float x) const
@@ -322,6 +328,10 @@ void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
         if (needsBuilding (curveImage, pixelWidth, pixelHeight))
             buildCurve (scale, pixelWidth, pixelHeight);
 
+        // Nothing of the curve lies further than a peak mark's radius outside the plot, and
+        // blending the transparent rest would cost a hover repaint a third more.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (plotArea.expanded (7.0f).getSmallestIntegerContainer());
         g.drawImageTransformed (curveImage, toComponent (curveImage));
     }
 
@@ -388,7 +398,9 @@ void LectomatEditor::ChapterMap::buildCurve (float scale, int pixelWidth, int pi
     juce::Path area, levelLine, peakLine;
     const auto bottom = plotArea.getBottom();
 
-    for (int i = 0; i < map.columns; ++i)
+    const auto columns = juce::jlimit (0, Lectomat::History::maxColumns, map.columns);
+
+    for (int i = 0; i < columns; ++i)
     {
         const auto x = timeToX ((i + 0.5) * map.binSeconds);
         const auto levelY = levelToY (columnLevel (map.power[i]));
@@ -409,7 +421,7 @@ void LectomatEditor::ChapterMap::buildCurve (float scale, int pixelWidth, int pi
         area.lineTo (x, levelY);
     }
 
-    area.lineTo (timeToX ((map.columns - 0.5) * map.binSeconds), bottom);
+    area.lineTo (timeToX ((columns - 0.5) * map.binSeconds), bottom);
     area.closeSubPath();
 
     g.setColour (palette.accentBright.withAlpha (0.28f));
@@ -555,7 +567,8 @@ void LectomatEditor::ChapterMap::paintTimeLabels (juce::Graphics& g)
     g.setFont (tal::houseFont (11.2f, tal::Regular));
     const auto y = plotArea.getBottom() + 5.0f;
 
-    for (int k = 0;; ++k)
+    // However long the shown length, the labels stay a bounded number.
+    for (int k = 0; k <= maxTimeLabels; ++k)
     {
         const auto t = k * step;
 
@@ -634,7 +647,9 @@ void LectomatEditor::ChapterMap::paintHoverReadout (juce::Graphics& g)
     if (snapped >= 0)
         t = map.eventSeconds[snapped];
 
-    const auto column = juce::jlimit (0, map.columns - 1, (int) (t / map.binSeconds));
+    const auto columns = juce::jlimit (1, Lectomat::History::maxColumns, map.columns);
+    const auto c = map.binSeconds > 0.0 ? t / map.binSeconds : 0.0;
+    const auto column = c > 0.0 ? (int) std::min (c, (double) columns - 1.0) : 0;
     const auto x = snapped >= 0 ? timeToX (map.eventSeconds[snapped]) : hoverX;
 
     g.setColour (palette.hoverLine);

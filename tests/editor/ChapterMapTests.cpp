@@ -615,3 +615,58 @@ TEST_F (ChapterMapTest, NothingToCopyWithoutAMap)
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "before");
     EXPECT_EQ (map.copiedAt, 0u);
 }
+
+// A map restored from a damaged saved state may hold anything; the map still paints, in
+// bounded time, and reads no column it does not have.
+TEST_F (ChapterMapTest, DamagedMapsStillPaint)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Lectomat::History&, MeasurementRecord&)> damage;
+    };
+
+    const auto nan = std::nanf ("");
+    const Case cases[] = {
+        {"too many columns", [] (Lectomat::History& h, MeasurementRecord&) { h.columns = 5000; }},
+        {"no bin length", [] (Lectomat::History& h, MeasurementRecord&) { h.binSeconds = 0.0; }},
+        {"negative bin length", [] (Lectomat::History& h, MeasurementRecord&) { h.binSeconds = -3.0; }},
+        {"length not a number", [=] (Lectomat::History&, MeasurementRecord& r) { r.seconds = nan; }},
+        {"endless length", [] (Lectomat::History&, MeasurementRecord& r) { r.seconds = 1.0e30f; }},
+        {"infinite length", [] (Lectomat::History&, MeasurementRecord& r) { r.seconds = INFINITY; }},
+        {"events out of range",
+         [=] (Lectomat::History& h, MeasurementRecord&)
+         {
+             h.eventsKept = 1000;
+             h.eventSeconds[0] = nan;
+             h.eventPeak[1] = nan;
+             h.power[3] = nan;
+             h.peak[4] = -1.0f;
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto snapshot = chapter35();
+        auto history = Lectomat::makeHistory();
+        *history = *snapshot.history;
+        c.damage (*history, snapshot.record);
+        snapshot.history = history;
+
+        Map map;
+        map.setBounds (0, 0, filesWidth, 120);
+        map.filesMode = true;
+        map.setResult (snapshot, -1.0f, true);
+        paintDirect (map);
+
+        for (const auto x : {14.0f, 20.0f, 300.0f, 714.0f})
+        {
+            map.mouseMove (mouseEvent (map, {x, 60.0f}, {}, false));
+            paintDirect (map);
+        }
+
+        drag (map, 100.0f, {200.0f, 300.0f});
+        paintDirect (map);
+        EXPECT_TRUE (std::isfinite (map.shownLength())) << c.what;
+    }
+}
