@@ -26,13 +26,6 @@ juce::Colour segmentColour (int j, bool lit)
 
     return lit ? palette.meterLow : palette.meterOff;
 }
-
-juce::Font sectionLabelFont()
-{
-    const auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold)
-                                             : tal::uiFont (12.0f, tal::SemiBold);
-    return font.withExtraKerningFactor (0.1f);
-}
 } // namespace
 
 LectomatEditor::OutputMeter::OutputMeter() = default;

@@ -111,6 +111,15 @@ void drag (Map& map, float fromX, std::initializer_list<float> throughX, float y
 
 void click (Map& map, juce::Point<float> at) { drag (map, at.x, {}, at.y); }
 
+// The test processes share one display and so one clipboard; tests that use it take turns.
+struct ClipboardTurn
+{
+    ClipboardTurn() { lock.enter(); }
+    ~ClipboardTurn() { lock.exit(); }
+
+    juce::InterProcessLock lock {"lectomat-test-clipboard"};
+};
+
 // Counts the repaints a component asks for, without painting anything.
 struct RepaintCounter : juce::CachedComponentImage
 {
@@ -222,7 +231,7 @@ TEST_F (ChapterMapTest, GoldenImages)
             Map map;
             map.setBounds (0, 0, c.width, 120);
             c.setUp (map);
-            const auto name = juce::String ("map-") + c.name + (dark ? "-dark" : "-light");
+            const auto name = juce::String ("map_") + c.name + (dark ? "_dark" : "_light");
             EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (map), name)) << name;
         }
 }
@@ -233,7 +242,7 @@ TEST_F (ChapterMapTest, GoldenImagesAtTwiceThePixels)
     map.setBounds (0, 0, 794, 120);
     map.setResult (chapter35(), -1.0f, true);
     map.mouseMove (mouseEvent (map, {190.0f, 60.0f}, {}, false)); // 3.5 px left of the first peak mark
-    EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (map, 2.0f), "map-chapter35-hover-dark-x2"));
+    EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (map, 2.0f), "map_chapter35_hover_dark_x2"));
     EXPECT_EQ (map.backgroundImage.getWidth(), 2 * 794);
     EXPECT_EQ (map.curveImage.getHeight(), 2 * 120);
 }
@@ -243,7 +252,7 @@ TEST_F (ChapterMapTest, LiveTakeWithoutAnEarlierMapSaysSo)
     Map map;
     map.setBounds (0, 0, 794, 120);
     map.setResult ({}, 4.0f, false);
-    EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (map), "map-live-nomap-dark"));
+    EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (map), "map_live_nomap_dark"));
     EXPECT_EQ (map.headerNote (false).text, "Measuring playback  0:04");
     EXPECT_EQ (map.curveBuilds, 0);
 }
@@ -435,6 +444,7 @@ TEST_F (ChapterMapTest, ImagesFollowThePixelScaleAndResizedDropsBoth)
 // The mouse rules, with events made by hand and the system clipboard read back.
 TEST_F (ChapterMapTest, ShortDragIsAClickThatCopiesTheTime)
 {
+    const ClipboardTurn turn;
     auto map = filesMap();
     juce::SystemClipboard::copyTextToClipboard ("before");
     int chosen = 0;
@@ -451,6 +461,7 @@ TEST_F (ChapterMapTest, ShortDragIsAClickThatCopiesTheTime)
 
 TEST_F (ChapterMapTest, TooShortAPartRestoresTheRangeBefore)
 {
+    const ClipboardTurn turn; // a click here copies too
     auto map = filesMap();
     map->partStart = 10.0f;
     map->partEnd = 20.0f;
@@ -474,6 +485,7 @@ TEST_F (ChapterMapTest, TooShortAPartRestoresTheRangeBefore)
 
 TEST_F (ChapterMapTest, TwoSecondsDraggedRightToLeftChooseThePartOnce)
 {
+    const ClipboardTurn turn;
     auto map = filesMap();
     juce::SystemClipboard::copyTextToClipboard ("before");
     std::vector<std::pair<float, float>> chosen;
@@ -491,6 +503,7 @@ TEST_F (ChapterMapTest, TwoSecondsDraggedRightToLeftChooseThePartOnce)
 
 TEST_F (ChapterMapTest, DragOnlyPicksAPartOfACheckedFile)
 {
+    const ClipboardTurn turn; // a click here copies too
     struct Case
     {
         const char* what;
@@ -517,6 +530,7 @@ TEST_F (ChapterMapTest, DragOnlyPicksAPartOfACheckedFile)
 
 TEST_F (ChapterMapTest, WholeFileButtonCallsBackAndCopiesNothing)
 {
+    const ClipboardTurn turn; // a click here copies too
     auto map = filesMap();
     map->partStart = 10.0f;
     map->partEnd = 20.0f;
@@ -577,6 +591,7 @@ TEST_F (ChapterMapTest, HoverSnapsToTheLaterOfTwoNearPeaks)
 
 TEST_F (ChapterMapTest, CopiedTimeIsTheHostTimeOnlyWithAProjectStart)
 {
+    const ClipboardTurn turn;
     struct Case
     {
         float startSeconds;
@@ -607,6 +622,7 @@ TEST_F (ChapterMapTest, CopiedTimeIsTheHostTimeOnlyWithAProjectStart)
 
 TEST_F (ChapterMapTest, NothingToCopyWithoutAMap)
 {
+    const ClipboardTurn turn;
     Map map;
     map.setBounds (0, 0, filesWidth, 120);
     paintDirect (map);
@@ -620,6 +636,7 @@ TEST_F (ChapterMapTest, NothingToCopyWithoutAMap)
 // bounded time, and reads no column it does not have.
 TEST_F (ChapterMapTest, DamagedMapsStillPaint)
 {
+    const ClipboardTurn turn; // a click here copies too
     struct Case
     {
         const char* what;

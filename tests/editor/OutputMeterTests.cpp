@@ -79,14 +79,14 @@ TEST_F (OutputMeterTest, GoldenImages)
         {"rest", makeReading (false, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f)},
         {"minus20", makeReading (true, -20.0f, -20.4f, -11.2f, -12.6f, -9.8f, -10.3f)},
         {"over3", makeReading (true, -2.2f, -1.6f, -0.8f, -0.4f, -0.3f, -2.9f)},
-        {"inactive-held", makeReading (false, -20.0f, -21.0f, -12.0f, -13.0f, -4.2f, -3.0f)},
+        {"inactive_held", makeReading (false, -20.0f, -21.0f, -12.0f, -13.0f, -4.2f, -3.0f)},
     };
 
     for (const auto dark : {true, false})
         for (const auto& c : cases)
         {
             setPalette (dark);
-            const auto name = juce::String ("meter-") + c.name + (dark ? "-dark" : "-light");
+            const auto name = juce::String ("meter_") + c.name + (dark ? "_dark" : "_light");
             EXPECT_TRUE (editortest::matchesGolden (paintWith (c.reading), name)) << name;
         }
 }
