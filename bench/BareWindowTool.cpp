@@ -12,8 +12,9 @@ public:
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<juce::DocumentWindow> (
-            "Bare window", juce::Colours::black, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+        window = std::make_unique<juce::DocumentWindow> ("Bare window", juce::Colours::black,
+                                                         juce::DocumentWindow::minimiseButton
+                                                             | juce::DocumentWindow::closeButton);
         window->setUsingNativeTitleBar (true);
         window->centreWithSize (950, 800);
         window->setVisible (true);

@@ -1,6 +1,8 @@
 // The editor's full paint with a failing export (five fixes) and a full 1024-column level
-// map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11. The
-// level map's caches are dropped before every paint, so each one draws everything.
+// map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11.
+// EditorPaint/full: the repaint after a new result, whose level map's curve is drawn
+// afresh. EditorPaint/cold: both of the map's cached images are redrawn too, as after a
+// change of zoom or theme.
 #include "editor/ChapterMap.h"
 #include "plugin/LectomatProcessor.h"
 
@@ -64,6 +66,9 @@ struct PaintRig
     PaintRig()
     {
         processor.lastExport = {failingExport(), juce::Time::currentTimeMillis(), speechHistory (754.0f)};
+        // The same result under another level map: to the map, a new result.
+        other = processor.lastExport;
+        other.history = std::make_shared<Lectomat::History> (*processor.lastExport.history);
         processor.lastSource = 2;
         ++processor.resultsChanged;
         editor = std::make_unique<LectomatEditor> (processor);
@@ -73,6 +78,7 @@ struct PaintRig
 
     juce::ScopedJuceInitialiser_GUI juce;
     LectomatProcessor processor;
+    ResultSnapshot other;
     std::unique_ptr<LectomatEditor> editor;
 };
 
@@ -89,22 +95,50 @@ void paintAt (juce::Component& component, juce::Image& image, float scale)
     component.paintEntireComponent (g, false);
 }
 
+/** Paints until JUCE's glyph cache has grown to the editor's texts at this zoom, as it does
+    in a program that has been showing them for a while; the first paint also lays out the
+    advice list. */
+void warmUp (LectomatEditor& editor, juce::Image& image, float scale)
+{
+    for (int i = 0; i < 150; ++i)
+        paintAt (editor, image, scale);
+}
+
+/** A full paint after a new result: the map is handed the other level map first. */
 void EditorFullPaint (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 100.0f;
+    auto& r = rig();
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (950 * scale), juce::roundToInt (800 * scale), true,
+                       juce::SoftwareImageType());
+
+    warmUp (*r.editor, image, scale);
+
+    for (auto _ : state)
+    {
+        std::swap (r.processor.lastExport, r.other);
+        r.editor->pushViewToMap();
+        paintAt (*r.editor, image, scale);
+    }
+}
+
+/** A full paint with both of the map's cached images dropped. */
+void EditorColdPaint (benchmark::State& state)
 {
     const auto scale = (float) state.range (0) / 100.0f;
     auto& editor = *rig().editor;
     juce::Image image (juce::Image::ARGB, juce::roundToInt (950 * scale), juce::roundToInt (800 * scale), true,
                        juce::SoftwareImageType());
 
-    paintAt (editor, image, scale); // lays out the advice list once, as the first paint does
+    warmUp (editor, image, scale);
 
     for (auto _ : state)
     {
-        if (editor.chapterMap != nullptr)
-            editor.chapterMap->resized(); // drops the map's caches
+        editor.chapterMap->resized(); // drops both cached images
         paintAt (editor, image, scale);
     }
 }
 } // namespace
 
 BENCHMARK (EditorFullPaint)->Name ("EditorPaint/full")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorColdPaint)->Name ("EditorPaint/cold")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);

@@ -224,8 +224,8 @@ private:
                                      [this]
                                      {
                                          const auto used = endPhase();
-                                         std::printf ("{\"mode\": \"idle\", \"seconds\": %d, \"cpu\": %.6f}\n",
-                                                      seconds, used);
+                                         std::printf ("{\"mode\": \"idle\", \"seconds\": %d, \"cpu\": %.6f}\n", seconds,
+                                                      used);
                                          std::fflush (stdout);
                                          quit();
                                      });
