@@ -54,7 +54,7 @@ struct Fonts
 TEST (DrawingHelpers, formatSignedValue)
 {
     const std::pair<float, const char*> cases[] = {
-        {-19.64f, "\u221219.6"}, {2.25f, "+2.3"},  {-100.0f, "\u2212100.0"}, {-0.04f, "0.0"},
+        {-19.64f, "\u221219.6"}, {2.25f, "+2.3"}, {-100.0f, "\u2212100.0"}, {-0.04f, "0.0"},
         {0.04f, "0.0"},          {0.05f, "+0.1"}, {-2.25f, "\u22122.3"},    {0.0f, "0.0"},
     };
 
@@ -65,8 +65,8 @@ TEST (DrawingHelpers, formatSignedValue)
 TEST (DrawingHelpers, formatDurationRoundsHalvesToEven)
 {
     const std::pair<double, const char*> cases[] = {
-        {75.4, "1:15"}, {3725.0, "1:02:05"}, {59.5, "1:00"}, {58.5, "0:58"},
-        {3599.6, "1:00:00"}, {0.0, "0:00"}, {754.0, "12:34"}, {36000.0, "10:00:00"},
+        {75.4, "1:15"},      {3725.0, "1:02:05"}, {59.5, "1:00"},   {58.5, "0:58"},
+        {3599.6, "1:00:00"}, {0.0, "0:00"},       {754.0, "12:34"}, {36000.0, "10:00:00"},
     };
 
     for (const auto& [seconds, text] : cases)
@@ -168,7 +168,8 @@ TEST (DrawingHelpers, aBadgeSitsAtTheRightOrCentredOnANarrowArea)
         auto image = canvas (200, 40, juce::Colours::black);
         juce::Graphics g (image);
         drawBadge (g, {0, 5, 200, 30}, "", fill, fill, 0.55f, 30.0f);
-        EXPECT_TRUE (near (image.getPixelAt (170, 20), juce::Colours::black.overlaidWith (fill.withAlpha ((juce::uint8) 140)), 1));
+        EXPECT_TRUE (near (image.getPixelAt (170, 20),
+                           juce::Colours::black.overlaidWith (fill.withAlpha ((juce::uint8) 140)), 1));
     }
 }
 
