@@ -133,7 +133,10 @@ juce::String formatClock (juce::int64 milliseconds) { return juce::Time (millise
 
 juce::String formatDuration (double seconds)
 {
-    const auto s = static_cast<juce::int64> (std::nearbyint (seconds));
+    // A length that is not a number, or too large for the hours to fit, must not reach the
+    // integer conversion.
+    const auto bounded = std::isfinite (seconds) ? juce::jlimit (-1.0e12, 1.0e12, seconds) : 0.0;
+    const auto s = static_cast<juce::int64> (std::nearbyint (bounded));
     const auto h = s / 3600;
     const auto m = s / 60 - 60 * h;
     const auto r = s % 60;

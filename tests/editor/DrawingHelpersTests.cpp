@@ -71,6 +71,11 @@ TEST (DrawingHelpers, formatDurationRoundsHalvesToEven)
 
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (bytes (formatDuration (seconds)), text) << seconds;
+
+    // Lengths no measurement should give still make a text.
+    EXPECT_EQ (formatDuration (std::numeric_limits<double>::quiet_NaN()), "0:00");
+    EXPECT_EQ (formatDuration (std::numeric_limits<double>::infinity()), "0:00");
+    EXPECT_EQ (formatDuration (1.0e15), "277777777:46:40");
 }
 
 TEST (DrawingHelpers, formatClockIsLocalHoursAndMinutes)

@@ -3,6 +3,7 @@
 #include "tests/editor/VerdictTestSupport.h"
 
 #include "kit/JuceCompat.h"
+#include "kit/Wordmark.h"
 #include "kit/WindowSettings.h"
 
 using namespace verdicttest;
@@ -320,4 +321,46 @@ TEST (EditorTheme, AChoiceInOneEditorTurnsTheOtherAtItsNextTickAndWritesTheFileO
     saveTheme (first, 0);
     second.timerCallback();
     EXPECT_EQ (second.theme, 0);
+}
+
+TEST (EditorPaint, ANarrowHeaderDropsTheDivider)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    // Where the wordmark ends in the header's wordmark box.
+    juce::Image scratch (juce::Image::ARGB, 200, 60, true);
+    juce::Graphics scratchGraphics (scratch);
+    const auto mark = orv::drawWordmark (scratchGraphics, {20.0f, 18.0f, 140.0f, 22.0f}, palette.textPrimary);
+    const auto f = mark.getRight() + 14.0f;
+
+    // Painted whole: the title may run past a narrow header.
+    const auto paintHeader = [&e]
+    {
+        juce::Image image (juce::Image::ARGB, 950, 800, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        e.paint (g);
+        return image;
+    };
+
+    // The first drawn column right of the wordmark in some rows.
+    const auto firstInk = [] (const juce::Image& image, int fromX, int top, int bottom)
+    {
+        for (int x = fromX; x < image.getWidth(); ++x)
+            for (int y = top; y < bottom; ++y)
+                if (image.getPixelAt (x, y) != palette.windowBackground)
+                    return x;
+        return -1;
+    };
+
+    // The divider (rows 16 to 41) at f, the title (its capitals within rows 18 to 30) 16 px on.
+    const auto wide = paintHeader();
+    const auto start = (int) mark.getRight() + 2;
+    EXPECT_NEAR (firstInk (wide, start, 38, 42), f, 1.0);
+    EXPECT_NEAR (firstInk (wide, (int) f + 2, 18, 30), f + 16.0f, 2.5);
+
+    // A header that ends before f: no divider, and the title starts at f.
+    e.headerArea.setWidth ((int) f - 1 - e.headerArea.getX());
+    const auto narrow = paintHeader();
+    EXPECT_NEAR (firstInk (narrow, start, 18, 30), f, 2.5);
 }
