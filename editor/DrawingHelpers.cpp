@@ -16,10 +16,16 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
                             std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
 }
 
+juce::Font sectionLabelFont()
+{
+    const auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold)
+                                             : tal::uiFont (12.0f, tal::SemiBold);
+    return font.withExtraKerningFactor (0.1f);
+}
+
 void drawSectionLabel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
 {
-    auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold) : tal::uiFont (12.0f, tal::SemiBold);
-    font = font.withExtraKerningFactor (0.1f);
+    const auto font = sectionLabelFont();
     const auto w = textWidth (font, text) + 28.0f;
 
     g.setColour (palette.labelText);

@@ -1,5 +1,7 @@
 #include "plugin/LectomatProcessor.h"
 
+#include "plugin/LectomatWindow.h"
+
 #include <cmath>
 
 namespace
@@ -53,11 +55,7 @@ void LectomatProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* LectomatProcessor::createEditor()
 {
-    // A plain stand-in until the processor's own window exists; with no parameters it
-    // would otherwise open at almost no size.
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (std::max (editor->getWidth(), 400), std::max (editor->getHeight(), 200));
-    return editor;
+    return new LectomatWindow (*this, wrapperType == wrapperType_Standalone);
 }
 
 void LectomatProcessor::timerCallback() { pollResults (juce::Time::getMillisecondCounterHiRes() / 1000.0); }

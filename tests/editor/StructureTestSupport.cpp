@@ -1,0 +1,53 @@
+#include "tests/editor/StructureTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace juce
+{
+// The framework's own step of its message loop (its modal loops are off in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace structuretest
+{
+void pumpMessagesFor (int milliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (2);
+    } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
+}
+
+juce::File writeTone (const juce::File& file, double seconds)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    const double rate = 44100.0;
+    const auto frames = (int) (seconds * rate);
+    juce::AudioBuffer<float> audio (1, frames);
+
+    for (int i = 0; i < frames; ++i)
+        audio.setSample (0, i, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+
+    if (writer != nullptr)
+    {
+        stream.release(); // the writer owns it now
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+
+    return file;
+}
+} // namespace structuretest
