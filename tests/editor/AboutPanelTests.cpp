@@ -16,8 +16,8 @@ TEST (AboutPanel, ReferenceImages)
             panel.isStandalone = standalone;
             panel.setBounds (0, 0, 950, 800);
             EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (panel),
-                                                    juce::String ("about-panel-")
-                                                        + (standalone ? "standalone-" : "plugin-") + theme.name));
+                                                    juce::String ("about_panel_")
+                                                        + (standalone ? "standalone_" : "plugin_") + theme.name));
         }
 }
 

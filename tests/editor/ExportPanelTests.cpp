@@ -173,11 +173,11 @@ TEST (ExportPanel, ReferenceImages)
     };
 
     const Case cases[] = {
-        {"mp3-cbr-192", {measured (44100.0f, 1), header (FileType::mp3, 44100.0f, 1, 192, 192, true), true}, 800},
+        {"mp3_cbr_192", {measured (44100.0f, 1), header (FileType::mp3, 44100.0f, 1, 192, 192, true), true}, 800},
         {"wav", {measured (48000.0f, 2), header (FileType::wav, 48000.0f, 2), true}, 800},
-        {"nothing-standalone", {MeasurementRecord(), std::nullopt, true}, 800},
-        {"nothing-plugin", {MeasurementRecord(), std::nullopt, false}, 800},
-        {"long-export-short-editor", {measured (44100.0f, 2, 9000.0f), std::nullopt, false}, 400},
+        {"nothing_standalone", {MeasurementRecord(), std::nullopt, true}, 800},
+        {"nothing_plugin", {MeasurementRecord(), std::nullopt, false}, 800},
+        {"long_export_short_editor", {measured (44100.0f, 2, 9000.0f), std::nullopt, false}, 400},
     };
 
     for (const auto& theme : paneltest::themes)
@@ -190,7 +190,7 @@ TEST (ExportPanel, ReferenceImages)
             panel.isStandalone = c.shown.standalone;
             panel.setBounds (0, 0, 950, c.height);
             EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (panel),
-                                                    juce::String ("export-panel-") + c.name + "-" + theme.name));
+                                                    juce::String ("export_panel_") + c.name + "_" + theme.name));
         }
 }
 

@@ -158,9 +158,9 @@ TEST (FilesPanel, ReferenceImages)
 
     const Case cases[] = {
         {"empty", {}, 0, -1},
-        {"ten-files", tenFilesWithStates(), 0, 3},
-        {"made-differently", oneMadeDifferently(), 4, -1},
-        {"hostile-names", hostileNames(), 1, -1},
+        {"ten_files", tenFilesWithStates(), 0, 3},
+        {"made_differently", oneMadeDifferently(), 4, -1},
+        {"hostile_names", hostileNames(), 1, -1},
     };
 
     for (const auto& theme : paneltest::themes)
@@ -170,7 +170,7 @@ TEST (FilesPanel, ReferenceImages)
             ShownPanel shown (c.entries, c.selected);
             shown.panel.rows.hovered = c.hovered;
             EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (shown.panel),
-                                                    juce::String ("files-panel-") + c.name + "-" + theme.name));
+                                                    juce::String ("files_panel_") + c.name + "_" + theme.name));
         }
 }
 
