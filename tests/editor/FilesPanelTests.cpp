@@ -113,6 +113,15 @@ std::string bytesOf (const juce::File& file)
     return block.toString().toStdString();
 }
 
+// The test processes share one display and so one clipboard; tests that use it take turns.
+struct ClipboardTurn
+{
+    ClipboardTurn() { lock.enter(); }
+    ~ClipboardTurn() { lock.exit(); }
+
+    juce::InterProcessLock lock {"lectomat-test-clipboard"};
+};
+
 // Child processes of the death tests: each exits 0 when the save button says
 // "Couldn't save", 1 when it says anything else.
 [[noreturn]] void exitWithSaveVerdict (Panel& panel, const juce::File& target)
@@ -299,6 +308,7 @@ TEST (FilesPanel, CopyPutsTheReportOnTheClipboard)
     auto shown = std::make_unique<ShownPanel> (oneMadeDifferently());
     auto& p = shown->panel;
 
+    const ClipboardTurn turn;
     p.copyReport();
     const auto expected = buildReport (p.summary, juce::Time::getCurrentTime());
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expected);
