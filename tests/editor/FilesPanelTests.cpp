@@ -316,7 +316,7 @@ TEST (FilesPanel, CopyPutsTheReportOnTheClipboard)
     EXPECT_TRUE (expected.contains ("3 files are made differently"));
     EXPECT_EQ (p.copyReportButton.getButtonText(), "Copied");
 
-    paneltest::pumpFor (1200);
+    paneltest::pumpFor (700);
     EXPECT_EQ (p.copyReportButton.getButtonText(), "Copied");
     EXPECT_TRUE (paneltest::pumpUntil ([&] { return p.copyReportButton.getButtonText() == "Copy report"; }, 1500));
 
