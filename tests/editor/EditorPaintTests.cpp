@@ -19,9 +19,46 @@ MeasurementRecord fiveFixRecord()
     return r;
 }
 
+// A level map that wanders around the record's level and peak, the same on every run.
+std::shared_ptr<const Lectomat::History> levelMapOf (const MeasurementRecord& record)
+{
+    auto map = Lectomat::makeHistory();
+    map->columns = 600;
+    map->binSeconds = record.seconds / 600.0;
+
+    for (int i = 0; i < map->columns; ++i)
+    {
+        const auto x = (float) i;
+        const auto level = record.rms + 3.0f * std::sin (x * 0.07f) + 2.0f * std::sin (x * 0.31f);
+        const auto peak = record.peak - 5.0f + 4.0f * std::sin (x * 0.13f) + std::sin (x * 0.71f);
+        map->power[i] = std::pow (10.0f, level / 10.0f);
+        map->peak[i] = std::pow (10.0f, std::min (peak, record.peak) / 20.0f);
+    }
+
+    // Peaks over -3 dB, as the analyzer lists them, when the record has any.
+    if (record.peak > -3.0f)
+        for (const auto seconds : {0.11f, 0.38f, 0.72f})
+        {
+            const auto column = (int) (seconds * 600.0f);
+            map->peak[column] = std::pow (10.0f, record.peak / 20.0f);
+            map->eventSeconds[map->eventsKept] = seconds * record.seconds;
+            map->eventPeak[map->eventsKept++] = map->peak[column];
+            ++map->eventsTotal;
+        }
+
+    return map;
+}
+
+ResultSnapshot mappedSnapshot (const MeasurementRecord& record, juce::int64 finishedAt)
+{
+    auto snapshot = snapshotOf (record, finishedAt);
+    snapshot.history = levelMapOf (record);
+    return snapshot;
+}
+
 void showLastExport (LectomatProcessor& p, const MeasurementRecord& record)
 {
-    p.lastExport = snapshotOf (record, todayAt (14, 5));
+    p.lastExport = mappedSnapshot (record, todayAt (14, 5));
     p.lastSource = 2;
     ++p.resultsChanged;
 }
@@ -37,7 +74,7 @@ Lectomat::FileBatch::Entry doneFile (const juce::String& name, const Measurement
     e.result.sampleRate = record.sampleRate;
     e.result.channels = record.channels;
     e.result.record = record;
-    e.result.history = Lectomat::makeHistory();
+    e.result.history = levelMapOf (record);
     return e;
 }
 
@@ -111,7 +148,8 @@ TEST (EditorPaint, FailingExportWithFiveFixesScrolled)
                       [&e]
                       {
                           ASSERT_EQ (e.adviceList->rows.size(), 5u);
-                          e.adviceViewport.setViewPosition (0, 150);
+                          // Part way down, with rows still below under the fade.
+                          e.adviceViewport.setViewPosition (0, 90);
                       });
         EXPECT_EQ (e.adviceList->rows[0].showSteps, q7);
     }
@@ -128,7 +166,7 @@ TEST (EditorPaint, ExportMeasuredWhileThePreviousIsShown)
     auto running = exportRecord (-24.0f, -6.0f, -63.0f, 95.0f);
     running.finished = false;
     running.pass = 4;
-    p.live = snapshotOf (running);
+    p.live = mappedSnapshot (running, 0);
     p.liveRunning = true;
     ++p.resultsChanged;
     e.timerCallback();
@@ -168,6 +206,7 @@ TEST (EditorPaint, APartReChecked)
     file.partResult.partStart = 60.0f;
     file.partResult.partEnd = 95.0f;
     file.partResult.record = exportRecord (-20.0f, -4.0f, -65.0f, 35.0f);
+    file.partResult.history = levelMapOf (file.partResult.record);
     showFiles (e, {file}, 0);
     ASSERT_TRUE (e.makeViewState().partActive);
     expectGolden (e, "files_part");
