@@ -6,6 +6,8 @@
 #include "kit/HouseFonts.h"
 #include "kit/Wordmark.h"
 
+#include <cmath>
+
 namespace
 {
 void paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
@@ -40,6 +42,13 @@ void paintContentPanel (juce::Graphics& g, juce::Rectangle<float> content)
                             std::max (0.0f, content.getHeight() - 1.0f), 4.8f, 1.0f);
 }
 
+// The part of a card or panel that its rounded rectangle fills opaque in full: nothing
+// painted there before it shows, so earlier fills leave it out.
+juce::Rectangle<int> coveredInside (juce::Rectangle<int> area, float corner)
+{
+    return area.reduced ((int) std::ceil (corner) + 1);
+}
+
 AdviceResult adviceOf (const ResultSnapshot& shown, const FileResult* file)
 {
     if (! isMeasured (shown))
@@ -51,22 +60,42 @@ AdviceResult adviceOf (const ResultSnapshot& shown, const FileResult* file)
 
 void LectomatEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (palette.windowBackground);
+    const auto surface = cardsArea.isEmpty()      ? roomToneArea
+                         : roomToneArea.isEmpty() ? cardsArea
+                                                  : cardsArea.getUnion (roomToneArea);
+
+    // Each layer leaves out what the next one covers (the panel, then the status line, the
+    // card surface and the verdict box): at a zoom of 2 that is millions of pixels a paint.
+    // JUCE's edge tables cover the last column of the clip's bounds at 255/256 only, so
+    // what lies under a fill still shows there a little: that column is never left out.
+    const auto keep = g.getClipBounds().withTrimmedRight (1);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (coveredInside (contentArea, 4.8f).getIntersection (keep));
+
+        if (! g.isClipEmpty())
+            g.fillAll (palette.windowBackground);
+    }
 
     if (g.clipRegionIntersects (headerArea))
         paintHeader (g, headerArea.toFloat());
 
-    paintContentPanel (g, contentArea.toFloat());
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        for (const auto& card : {topBarArea, surface, adviceArea})
+            g.excludeClipRegion (coveredInside (card, 4.0f).getIntersection (keep));
+
+        if (! g.isClipEmpty())
+            paintContentPanel (g, contentArea.toFloat());
+    }
 
     const auto view = makeViewState();
     const auto advice = adviceOf (view.shown, view.filesView ? &view.header : nullptr);
 
     if (g.clipRegionIntersects (topBarArea))
         paintStatusLine (*this, g, view, advice);
-
-    const auto surface = cardsArea.isEmpty()      ? roomToneArea
-                         : roomToneArea.isEmpty() ? cardsArea
-                                                  : cardsArea.getUnion (roomToneArea);
 
     if (g.clipRegionIntersects (surface))
         drawCard (g, surface.toFloat(), palette.cardFill);
