@@ -7,7 +7,7 @@
 //     lectomat-host BUNDLE CHAPTER live SECONDS
 //         plays the chapter (looped) into the plug-in at real-time pace from an audio
 //         thread, one long take, and measures the CPU used over SECONDS with the editor
-//         closed, then open, twice over.
+//         closed, then open, three times over.
 //
 // Prints one JSON line; CPU is CPU time over wall time, in fractions of one core.
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -244,11 +244,21 @@ private:
 
     void runLivePhase (int phase)
     {
-        if (phase == 4)
+        if (phase == livePhases)
         {
-            std::printf ("{\"mode\": \"live\", \"seconds\": %d, \"alone\": [%.6f, %.6f], \"withEditor\": [%.6f, "
-                         "%.6f], \"added\": %.6f}\n",
-                         seconds, cpu[0], cpu[2], cpu[1], cpu[3], (cpu[1] + cpu[3] - cpu[0] - cpu[2]) / 2.0);
+            juce::String alone, shown, added;
+
+            for (int i = 0; i < livePhases; i += 2)
+            {
+                const auto* separator = i == 0 ? "" : ", ";
+                alone << separator << juce::String (cpu[i], 6);
+                shown << separator << juce::String (cpu[i + 1], 6);
+                added << separator << juce::String (cpu[i + 1] - cpu[i], 6);
+            }
+
+            std::printf ("{\"mode\": \"live\", \"seconds\": %d, \"alone\": [%s], \"withEditor\": [%s], "
+                         "\"added\": [%s]}\n",
+                         seconds, alone.toRawUTF8(), shown.toRawUTF8(), added.toRawUTF8());
             std::fflush (stdout);
             quit();
             return;
@@ -284,7 +294,8 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<AudioThread> audioThread;
     double cpuAtStart = 0.0, wallAtStart = 0.0;
-    double cpu[4] {};
+    static constexpr int livePhases = 6; // closed, open, three times over
+    double cpu[livePhases] {};
 };
 
 START_JUCE_APPLICATION (HostTool)
