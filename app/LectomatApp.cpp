@@ -60,6 +60,20 @@ LectomatApp::Window::~Window()
     setConstrainer (nullptr);
 }
 
+void LectomatApp::Window::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    // On Linux the window is given the focus only after it is shown, and then to itself:
+    // the editor, which handles the keys, takes it back unless a child of it holds it.
+    if (isActiveWindow())
+        if (auto* content = dynamic_cast<LectomatWindow*> (getContentComponent()))
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                focused == nullptr || ! content->editor->isParentOf (focused))
+                if (focused != content->editor.get())
+                    content->editor->grabKeyboardFocus();
+}
+
 void LectomatApp::Window::closeButtonPressed()
 {
     if (auto* app = juce::JUCEApplication::getInstance())

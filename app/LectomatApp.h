@@ -39,6 +39,9 @@ public:
 
         void closeButtonPressed() override;
 
+        /** Gives the editor the keyboard focus when the window becomes the active one. */
+        void activeWindowStatusChanged() override;
+
         /** A size that the window manager gave against the hints is corrected once. */
         void resized() override;
 

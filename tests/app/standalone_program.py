@@ -257,6 +257,17 @@ def main():
         check(not watch.was_opened(os.path.join(paths["chapters"], "notes.txt")), "notes.txt is left out")
         screenshot(env, "1-first-launch.png")
 
+        # The zoom keys reach the window through the editor, which has the focus; Ctrl and
+        # plus stops at what the display allows.
+        top = min((area_w - 20) / 950, (area_h - 40) / 800, 2.0)
+        run_tool(env, "xdotool", "windowactivate", "--sync", window)
+        for key, zoom in (("ctrl+equal", min(1.5, top)), ("ctrl+minus", 1.25), ("ctrl+0", min(1.0, top))):
+            run_tool(env, "xdotool", "key", "--clearmodifiers", key)
+            size = (round(950 * zoom), round(800 * zoom))
+            check(wait_until(lambda: client_geometry(env, window)[2:] == size, 5),
+                  "%s gives the zoom %.2f (%sx%s, now %sx%s)" % (key, zoom, *size, *client_geometry(env, window)[2:]))
+        run_tool(env, "xdotool", "key", "--clearmodifiers", "ctrl+equal")  # back to 1.15 for what follows
+
         # 2. A second launch hands its file over and exits within a second.
         begun = time.monotonic()
         second = subprocess.run([PROGRAM, paths["late"]], env=env, cwd=paths["cwd"], capture_output=True,
