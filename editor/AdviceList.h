@@ -12,7 +12,17 @@ struct AdviceRow
     bool showSteps = false; // lines are companion plug-in steps
 };
 
-/** The numbered fixes under the verdict: texts laid out once by layout, drawn by paint. */
+/** A row's texts as laid out for the list's width. */
+struct AdviceRowLayout
+{
+    float top = 0.0f; // in list coordinates
+    juce::TextLayout title;
+    std::vector<juce::TextLayout> lines;
+    std::vector<float> lineTops; // relative to top
+};
+
+/** The numbered fixes under the verdict: texts laid out once by layout, drawn by paint.
+    The colours are taken at layout time, so a new theme needs a new layout. */
 class LectomatEditor::AdviceList : public juce::Component
 {
 public:
@@ -27,6 +37,11 @@ public:
     juce::Colour headlineColour;
     bool footnoteStrong = false;
     std::vector<AdviceRow> rows;
+
+    // What layout prepared; paint draws only these.
+    juce::TextLayout headlineLayout, footnoteLayout;
+    float footnoteTop = 0.0f;
+    std::vector<AdviceRowLayout> rowLayouts;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdviceList)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/Palette.h"
+#include "engine/TextHelpers.h"
 #include "kit/HouseFonts.h"
 #include "kit/JuceCompat.h"
 
@@ -15,10 +16,16 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
                             std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
 }
 
+juce::Font sectionLabelFont()
+{
+    const auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold)
+                                             : tal::uiFont (12.0f, tal::SemiBold);
+    return font.withExtraKerningFactor (0.1f);
+}
+
 void drawSectionLabel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
 {
-    auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold) : tal::uiFont (12.0f, tal::SemiBold);
-    font = font.withExtraKerningFactor (0.1f);
+    const auto font = sectionLabelFont();
     const auto w = textWidth (font, text) + 28.0f;
 
     g.setColour (palette.labelText);
@@ -125,18 +132,7 @@ juce::String formatSignedValue (float value)
 
 juce::String formatClock (juce::int64 milliseconds) { return juce::Time (milliseconds).formatted ("%H:%M"); }
 
-juce::String formatDuration (double seconds)
-{
-    const auto s = static_cast<juce::int64> (std::nearbyint (seconds));
-    const auto h = s / 3600;
-    const auto m = s / 60 - 60 * h;
-    const auto r = s % 60;
-
-    if (h <= 0)
-        return juce::String::formatted ("%d:%02d", (int) m, (int) r);
-
-    return juce::String::formatted ("%d:%02d:%02d", (int) h, (int) m, (int) r);
-}
+juce::String formatDuration (double seconds) { return formatRoundedDuration (seconds); }
 
 bool isDarkTheme (int theme)
 {

@@ -8,6 +8,9 @@
 /** A card: rounded fill and a 1-px border outline, corner 4. */
 void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill);
 
+/** The font of the section captions (so callers can measure a caption as it is drawn). */
+juce::Font sectionLabelFont();
+
 /** The upper-case caption of a card, at the left of the area on a 26-px strip. */
 void drawSectionLabel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text);
 

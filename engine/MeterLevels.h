@@ -9,9 +9,11 @@
 */
 struct MeterLevels
 {
-    std::atomic<float> rms[2] {};  // dB, left then right
-    std::atomic<float> peak[2] {}; // dB
-    std::atomic<float> held[2] {}; // dB
+    // Before the first block every level reads as nothing measured, as a silent block
+    // would publish it; zeros would show as held peaks at full scale.
+    std::atomic<float> rms[2] {-100.0f, -100.0f};  // dB, left then right
+    std::atomic<float> peak[2] {-100.0f, -100.0f}; // dB
+    std::atomic<float> held[2] {-100.0f, -100.0f}; // dB
     std::atomic<int32_t> channels {0};
     std::atomic<uint32_t> audioAt {0}; // juce::Time::getMillisecondCounter at the last block with channels, 0 = never
 };

@@ -245,6 +245,21 @@ TEST (LectomatProcessor, NoPlayHeadStillMeasuresNothingAndMeters)
 }
 
 //==============================================================================
+TEST (LectomatProcessor, MeterBeforeAnyAudioReadsAsNothingMeasured)
+{
+    LectomatProcessor p;
+    const auto meter = p.getMeterLevels();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (meter.rms[ch], -100.0f);
+        EXPECT_EQ (meter.peak[ch], -100.0f);
+        EXPECT_EQ (meter.held[ch], -100.0f); // not a held peak at full scale
+    }
+
+    EXPECT_FALSE (meter.active);
+}
+
 TEST (LectomatProcessor, MeterAt48kHzCoversLast400msAndPeaksLast2s)
 {
     LectomatProcessor p;
