@@ -343,6 +343,7 @@ def main():
         check(fourth.returncode == 0 and time.monotonic() - begun < 1.0,
               "a launch after that hands over and exits within a second")
         check(len(lectomat_windows(env)) == 1, "still one window")
+        time.sleep(1.0)  # the handed-over file checked, for the picture
         screenshot(env, "3-after-killed-run.png")
 
         # 6. The close request of the frame ends the program, which removes its socket.
