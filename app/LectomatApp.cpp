@@ -66,12 +66,16 @@ void LectomatApp::Window::activeWindowStatusChanged()
 
     // On Linux the window is given the focus only after it is shown, and then to itself:
     // the editor, which handles the keys, takes it back unless a child of it holds it.
-    if (isActiveWindow())
-        if (auto* content = dynamic_cast<LectomatWindow*> (getContentComponent()))
-            if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                focused == nullptr || ! content->editor->isParentOf (focused))
-                if (focused != content->editor.get())
-                    content->editor->grabKeyboardFocus();
+    auto* content = dynamic_cast<LectomatWindow*> (getContentComponent());
+
+    if (! isActiveWindow() || content == nullptr)
+        return;
+
+    auto& editor = *content->editor;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != &editor && (focused == nullptr || ! editor.isParentOf (focused)))
+        editor.grabKeyboardFocus();
 }
 
 void LectomatApp::Window::closeButtonPressed()
@@ -91,7 +95,8 @@ void LectomatApp::Window::applyShapeToFrame()
     const auto physical = [scale] (int size) { return juce::roundToInt (size * scale); };
     shapeHints.apply (peer->getNativeHandle(), physical (constrainer.getMinimumWidth()),
                       physical (constrainer.getMinimumHeight()), physical (constrainer.getMaximumWidth()),
-                      physical (constrainer.getMaximumHeight()), 950, 800);
+                      physical (constrainer.getMaximumHeight()), LectomatWindow::editorWidth,
+                      LectomatWindow::editorHeight);
 
     if (lastShapeBounds.isEmpty())
     {
