@@ -266,6 +266,20 @@ def main():
             size = (round(950 * zoom), round(800 * zoom))
             check(wait_until(lambda: client_geometry(env, window)[2:] == size, 5),
                   "%s gives the zoom %.2f (%sx%s, now %sx%s)" % (key, zoom, *size, *client_geometry(env, window)[2:]))
+        run_tool(env, "xdotool", "key", "--clearmodifiers", "ctrl+equal")  # 1.15
+
+        # The size button opens the window-size menu; its fourth line is 100 %.
+        x, y, w, h = client_geometry(env, window)
+        zoom = w / 950
+        run_tool(env, "xdotool", "mousemove", str(round(x + 896 * zoom)), str(round(y + 783 * zoom)))
+        time.sleep(0.3)
+        run_tool(env, "xdotool", "click", "1")
+        menu = wait_until(lambda: '"menu"' in run_tool(env, "xwininfo", "-root", "-children"), 5)
+        check(menu, "the size button opens the window-size menu")
+        screenshot(env, "1b-window-size-menu.png")
+        run_tool(env, "xdotool", "key", "Down", "Down", "Down", "Down", "Return")
+        check(wait_until(lambda: client_geometry(env, window)[2:] == (950, 800), 5),
+              "its 100%% line sizes the window to 950x800 (%sx%s)" % client_geometry(env, window)[2:])
         run_tool(env, "xdotool", "key", "--clearmodifiers", "ctrl+equal")  # back to 1.15 for what follows
 
         # 2. A second launch hands its file over and exits within a second.
