@@ -33,11 +33,7 @@ struct Mp3Facts
 Mp3Facts scanMp3File (const juce::File& file)
 {
     Mp3Facts facts;
-    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-
-    if (mapped.getData() != nullptr)
-        facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
-
+    facts.scan = scanMp3Frames (file);
     const auto& s = facts.scan;
 
     if (s.frames > 0 && s.sampleRate > 0)

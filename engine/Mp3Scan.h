@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,3 +20,10 @@ struct Mp3Scan
     and stopping at an ID3v1 tag. Reads only inside [0, length). [any thread]
 */
 Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept;
+
+/** The same walk over a file, read through a window of the given size that moves along the
+    file (a step's reach is read again at each window's end), so a book of any length costs
+    the same memory. Gives exactly what scanMp3Frames gives over the whole file; an empty scan
+    when the file cannot be read. [any thread]
+*/
+Mp3Scan scanMp3Frames (const juce::File& file, size_t windowBytes = 1 << 20);
