@@ -521,3 +521,55 @@ TEST (MeasureFile, NameAndTypeFromThePath)
     EXPECT_EQ (r.type, FileType::mp3);
     EXPECT_EQ (r.error, unreadable);
 }
+
+TEST (MeasureFile, DataThatIsNotMpegAudioNamedMp3IsUnreadable)
+{
+    // Both decoders find "frames" in any bytes: a WAV named .mp3 was measured as minutes of
+    // loud noise. The frame scan counts no frame in any of these.
+    const auto wav = Fixtures::sox ("not-mp3-source.wav", 20.0, 44100, 2, "pinknoise", "gain -3");
+    const auto zeros = Fixtures::folder().getChildFile ("not-mp3-zeros.mp3");
+
+    if (! zeros.existsAsFile())
+    {
+        juce::FileOutputStream out (zeros);
+        ASSERT_TRUE (out.openedOk());
+        out.writeRepeatedByte (0, 8 << 20);
+    }
+
+    const juce::File files[] = {
+        Fixtures::encode ("not-mp3-wav.mp3", wav, {"cp", "{in}", "{out}"}),
+        Fixtures::encode ("not-mp3-flac.mp3", wav, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+        Fixtures::encode (
+            "not-mp3-m4a.mp3", wav,
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-c:a", "aac", "-f", "mp4", "{out}"}),
+        Fixtures::randomBytes ("not-mp3-random.mp3", 200000, 21),
+        zeros,
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_TRUE (file.existsAsFile());
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_EQ (r.type, FileType::mp3);
+        EXPECT_EQ (r.minKbps, 0);
+        EXPECT_EQ (r.history, nullptr);
+    }
+}
+
+TEST (MeasureFile, Mpeg1FramesFfmpegRefusesAreReadByJucesDecoder)
+{
+    // The Info frame and a little of the first audio frame: the scan counts that frame,
+    // FFmpeg does not open the file.
+    const auto full = Fixtures::read (Fixtures::lame ("refused-mpeg1.mp3", wav16(), {"-b", "192"}));
+    const int frameBytes = 144000 * 192 / 44100;
+    const auto file = Fixtures::bytes ("refused-mpeg1-cut.mp3",
+                                       juce::MemoryBlock (full.getData(), (size_t) frameBytes + 200));
+    ASSERT_EQ (openReader (file, false), nullptr);
+
+    const auto r = measure (file);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_EQ (r.minKbps, 192);
+    EXPECT_FLOAT_EQ (r.record.seconds, 1152.0f / 44100.0f);
+}
