@@ -188,6 +188,7 @@ struct Mp4Demuxer::Impl
     template <typename Visit>
     bool forEachChild (juce::int64 from, juce::int64 to, Visit&& visit);
     bool readSmall (const Box& box, std::vector<uint8_t>& bytes);
+    bool readTopBox (juce::int64 at, Box& box);
     bool parseFile();
     bool parseMoov (const Box& moov);
     bool parseMvhd (const Box& mvhd);
@@ -236,6 +237,7 @@ struct Mp4Demuxer::Impl
     int sizeBits = 32;
     juce::uint32 sampleCount = 0;
     juce::uint32 chunkCount = 0;
+    juce::uint32 present = 0; // the samples before the first one not all in the file
 
     juce::int64 movieTimescale = 0;
     bool soundTrackFound = false;
@@ -340,31 +342,49 @@ bool Mp4Demuxer::Impl::readSmall (const Box& box, std::vector<uint8_t>& bytes)
     return bytes.empty() || media.copy (box.payload, bytes.data(), bytes.size());
 }
 
+bool Mp4Demuxer::Impl::readTopBox (juce::int64 position, Box& box)
+{
+    if (readBox (position, fileSize, box))
+        return true;
+
+    // A file cut short ends inside its media data, whose box then runs past the end.
+    if (! readBox (position, std::numeric_limits<juce::int64>::max(), box) || box.type != fourCC ("mdat"))
+        return false;
+
+    box.end = fileSize;
+    return true;
+}
+
 bool Mp4Demuxer::Impl::parseFile()
 {
-    bool ok = true;
-    const auto visited = forEachChild (0, fileSize,
-                                       [&] (const Box& box)
-                                       {
-                                           switch (box.type)
-                                           {
-                                               case fourCC ("moov"):
-                                                   // The other demuxer skips every moov after the first.
-                                                   if (++moovCount == 1)
-                                                       ok = parseMoov (box);
-                                                   return ok;
-                                               case fourCC ("ftyp"):
-                                               case fourCC ("mdat"):
-                                               case fourCC ("free"):
-                                               case fourCC ("skip"):
-                                               case fourCC ("wide"):
-                                                   return true;
-                                               default:
-                                                   return false; // moof, sidx, uuid and the rest: not ours to judge
-                                           }
-                                       });
+    for (juce::int64 position = 0; position < fileSize;)
+    {
+        Box box;
 
-    return visited && ok && soundTrackFound;
+        if (! readTopBox (position, box))
+            return false;
+
+        switch (box.type)
+        {
+            case fourCC ("moov"):
+                // The other demuxer skips every moov after the first.
+                if (++moovCount == 1 && ! parseMoov (box))
+                    return false;
+                break;
+            case fourCC ("ftyp"):
+            case fourCC ("mdat"):
+            case fourCC ("free"):
+            case fourCC ("skip"):
+            case fourCC ("wide"):
+                break;
+            default:
+                return false; // moof, sidx, uuid and the rest: not ours to judge
+        }
+
+        position = box.end;
+    }
+
+    return soundTrackFound;
 }
 
 bool Mp4Demuxer::Impl::parseMoov (const Box& moov)
@@ -1106,9 +1126,11 @@ bool Mp4Demuxer::Impl::checkTimeRuns()
 
 bool Mp4Demuxer::Impl::checkSampleExtents()
 {
-    // One pass over all chunks: every sample of a sane size and inside the file, so reading
-    // never needs to check again.
+    // One pass over all chunks: every sample of a sane size, and inside the file up to the
+    // first one that is not all there (a file cut short), where the other demuxer stops as
+    // well. Reading never needs to check again.
     juce::uint32 sample = 0;
+    present = sampleCount;
 
     for (juce::uint32 run = 0; run < chunkRuns.size(); ++run)
     {
@@ -1120,17 +1142,24 @@ bool Mp4Demuxer::Impl::checkSampleExtents()
         for (auto chunk = firstChunk - 1; chunk < runEndChunk (run); ++chunk)
         {
             juce::int64 offset = 0;
+            const auto* record = chunkOffsets.record (chunk);
+
+            if (record == nullptr)
+                return false;
 
             if (! chunkOffset (chunk, offset))
-                return false;
+                offset = fileSize; // past the end
 
             for (juce::uint32 i = 0; i < perChunk; ++i, ++sample)
             {
                 juce::uint32 size = 0;
 
                 // An empty sample would read as the decoder's end-of-stream signal.
-                if (! sampleSize (sample, size) || size == 0 || size > maxSampleSize || size > fileSize - offset)
+                if (! sampleSize (sample, size) || size == 0 || size > maxSampleSize)
                     return false;
+
+                if (present == sampleCount && (juce::int64) size > fileSize - offset)
+                    present = sample;
 
                 offset += size;
             }
@@ -1239,8 +1268,18 @@ bool Mp4Demuxer::Impl::placeEdit (const TrackInfo& track)
             return false;
     }
 
+    // A file cut short ends with the last packet that is all there; the index (for seeking)
+    // goes on as the tables say, as the other demuxer's does.
+    if (present < sampleCount)
+    {
+        if (present <= startSample)
+            return false;
+
+        duration = juce::jmin (duration, timeOfSample (present) - mediaTime);
+    }
+
     // The last packet lasts to the stream's end; it must have some length there.
-    return duration > 0 && timeOfSample (last) - mediaTime < duration && moveTo (first);
+    return duration > 0 && timeOfSample (juce::jmin (last, present - 1)) - mediaTime < duration && moveTo (first);
 }
 
 //==============================================================================
@@ -1385,7 +1424,7 @@ bool Mp4Demuxer::nextPacket (Packet& packet)
 {
     auto& cursor = impl->cursor;
 
-    if (! cursor.valid || cursor.sample > impl->last || cursor.sample >= impl->sampleCount)
+    if (! cursor.valid || cursor.sample > impl->last || cursor.sample >= impl->present)
         return false;
 
     juce::uint32 size = 0;
