@@ -37,8 +37,8 @@ Mp3Facts scanMp3File (const juce::File& file)
     facts.scan = scanMp3Frames (file);
     const auto& s = facts.scan;
 
-    if (s.frames > 0 && s.sampleRate > 0)
-        facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
+    // Chapters joined end to end may differ in rate: each frame counts at its own.
+    facts.seconds = s.seconds;
 
     // Both decoders find "frames" in any bytes (a WAV named .mp3 read as minutes of noise):
     // a file in which the scan counts no frame is not MP3 audio. JUCE's own decoder may take

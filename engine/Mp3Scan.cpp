@@ -77,6 +77,35 @@ struct Walk
     size_t p = 0;
     bool firstTaken = true;
     bool ended = false; // an ID3v1 tag after the audio
+
+    // The audio length, run by run of frames of one rate and kind (files joined end to end
+    // may change both), so that a file of one run gets frames x samples / rate exactly.
+    double earlierRuns = 0.0;
+    int32_t runFrames = 0;
+    int runRate = 0;
+    bool runMpeg1 = true;
+
+    double runSeconds() const noexcept { return runFrames * (runMpeg1 ? 1152.0 : 576.0) / runRate; }
+
+    void count (const FrameHeader& h) noexcept
+    {
+        if (runFrames > 0 && (h.rate != runRate || h.mpeg1 != runMpeg1))
+        {
+            earlierRuns += runSeconds();
+            runFrames = 0;
+        }
+
+        ++runFrames;
+        runRate = h.rate;
+        runMpeg1 = h.mpeg1;
+    }
+
+    Mp3Scan finish() const noexcept
+    {
+        auto result = scan;
+        result.seconds = runFrames > 0 ? earlierRuns + runSeconds() : 0.0;
+        return result;
+    }
 };
 
 /** The next position from which a frame or a closing "TAG" can begin, in [from, to): only a
@@ -150,6 +179,7 @@ void walkFrames (const uint8_t* data, size_t length, size_t stopAt, Walk& w) noe
         }
 
         ++scan.frames;
+        w.count (h);
         scan.sampleRate = h.rate;
         scan.mpeg1 = h.mpeg1;
         w.p += h.size;
@@ -173,7 +203,7 @@ Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
         return {};
 
     walkFrames (data, length, length, w);
-    return w.scan;
+    return w.finish();
 }
 
 Mp3Scan scanMp3Frames (const juce::File& file, size_t windowBytes)
@@ -223,7 +253,7 @@ Mp3Scan scanMp3Frames (const juce::File& file, size_t windowBytes)
         walkFrames (window.data(), n, last ? n : n - stepReach, w);
 
         if (last || w.ended)
-            return w.scan;
+            return w.finish();
 
         windowStart += w.p;
         w.p = 0;

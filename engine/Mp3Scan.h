@@ -13,6 +13,7 @@ struct Mp3Scan
     int32_t maxKbps = 0;
     int32_t sampleRate = 0; // of the last frame taken, in Hz
     bool mpeg1 = true;      // the last counted frame is MPEG-1
+    double seconds = 0.0;   // the counted frames' audio, each at its own rate and kind
 };
 
 /** Walks the Layer III frame headers of a whole MP3 file held in memory, skipping an ID3v2

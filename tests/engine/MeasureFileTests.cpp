@@ -659,6 +659,11 @@ TEST (MeasureFile, Mp3LengthIsTheDecodedAudioNotFfmpegsEstimate)
         {joined ("joined-rates-22k.mp3", {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
                                           Fixtures::lame ("chapter-22k.mp3", quiet, {"-b", "32"})}),
          43.0},
+        // 1,152 samples last longer at 44.1 kHz than at 48 kHz: each frame at its own rate.
+        {joined ("joined-44k-48k.mp3",
+                 {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                  Fixtures::lame ("chapter-48k.mp3", cutSource(), {"--resample", "48", "-b", "192"})}),
+         43.0},
     };
 
     for (const auto& c : cases)

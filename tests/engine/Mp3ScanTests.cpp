@@ -100,6 +100,7 @@ TEST (Mp3Scan, CountsFramesAndBitRates)
     EXPECT_EQ (s.maxKbps, 192);
     EXPECT_EQ (s.sampleRate, 48000);
     EXPECT_TRUE (s.mpeg1);
+    EXPECT_EQ (s.seconds, 4 * 1152.0 / 48000);
 }
 
 TEST (Mp3Scan, SkipsTheFirstTagFrameOnlyAndTakesItsRate)
