@@ -28,24 +28,23 @@ struct Mp3Facts
     Mp3Scan scan;
     double seconds = 0.0; // the audio length; 0 = none known
     bool fallbackAllowed = true;
+    bool mpegAudio = true; // false for an .mp3 without a frame
 };
 
 Mp3Facts scanMp3File (const juce::File& file)
 {
     Mp3Facts facts;
-    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-
-    if (mapped.getData() != nullptr)
-        facts.scan = scanMp3Frames (static_cast<const uint8_t*> (mapped.getData()), mapped.getSize());
-
+    facts.scan = scanMp3Frames (file);
     const auto& s = facts.scan;
 
-    if (s.frames > 0 && s.sampleRate > 0)
-        facts.seconds = s.frames * (s.mpeg1 ? 1152.0 : 576.0) / s.sampleRate;
+    // Chapters joined end to end may differ in rate: each frame counts at its own.
+    facts.seconds = s.seconds;
 
-    // JUCE's own decoder may take over only where it decodes correctly: MPEG-1, or when
-    // the scan found nothing at all.
-    facts.fallbackAllowed = s.frames == 0 || s.mpeg1;
+    // Both decoders find "frames" in any bytes (a WAV named .mp3 read as minutes of noise):
+    // a file in which the scan counts no frame is not MP3 audio. JUCE's own decoder may take
+    // over only where it decodes correctly: MPEG-1.
+    facts.mpegAudio = s.frames > 0;
+    facts.fallbackAllowed = s.mpeg1;
     return facts;
 }
 
@@ -420,7 +419,7 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
         copyMp3Fields (header, mp3.scan);
     }
 
-    const auto reader = openReader (file, mp3.fallbackAllowed);
+    const auto reader = mp3.mpegAudio ? openReader (file, mp3.fallbackAllowed) : nullptr;
 
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {

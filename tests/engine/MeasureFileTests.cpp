@@ -521,3 +521,164 @@ TEST (MeasureFile, NameAndTypeFromThePath)
     EXPECT_EQ (r.type, FileType::mp3);
     EXPECT_EQ (r.error, unreadable);
 }
+
+TEST (MeasureFile, DataThatIsNotMpegAudioNamedMp3IsUnreadable)
+{
+    // Both decoders find "frames" in any bytes: a WAV named .mp3 was measured as minutes of
+    // loud noise. The frame scan counts no frame in any of these.
+    const auto wav = Fixtures::sox ("not-mp3-source.wav", 20.0, 44100, 2, "pinknoise", "gain -3");
+    const auto zeros = Fixtures::folder().getChildFile ("not-mp3-zeros.mp3");
+
+    if (! zeros.existsAsFile())
+    {
+        juce::FileOutputStream out (zeros);
+        ASSERT_TRUE (out.openedOk());
+        out.writeRepeatedByte (0, 8 << 20);
+    }
+
+    const juce::File files[] = {
+        Fixtures::encode ("not-mp3-wav.mp3", wav, {"cp", "{in}", "{out}"}),
+        Fixtures::encode ("not-mp3-flac.mp3", wav, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+        Fixtures::encode (
+            "not-mp3-m4a.mp3", wav,
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-c:a", "aac", "-f", "mp4", "{out}"}),
+        Fixtures::randomBytes ("not-mp3-random.mp3", 200000, 21),
+        zeros,
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_TRUE (file.existsAsFile());
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_EQ (r.type, FileType::mp3);
+        EXPECT_EQ (r.minKbps, 0);
+        EXPECT_EQ (r.history, nullptr);
+    }
+}
+
+TEST (MeasureFile, Mpeg1FramesFfmpegRefusesAreReadByJucesDecoder)
+{
+    // The Info frame and a little of the first audio frame: the scan counts that frame,
+    // FFmpeg does not open the file.
+    const auto full = Fixtures::read (Fixtures::lame ("refused-mpeg1.mp3", wav16(), {"-b", "192"}));
+    const int frameBytes = 144000 * 192 / 44100;
+    const auto file = Fixtures::bytes ("refused-mpeg1-cut.mp3",
+                                       juce::MemoryBlock (full.getData(), (size_t) frameBytes + 200));
+    ASSERT_EQ (openReader (file, false), nullptr);
+
+    const auto r = measure (file);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_EQ (r.minKbps, 192);
+    EXPECT_FLOAT_EQ (r.record.seconds, 1152.0f / 44100.0f);
+}
+
+namespace
+{
+/** The first half of the file's bytes, as `head -c` leaves a copy that was cut short. */
+juce::File firstHalf (const juce::String& name, const juce::File& file)
+{
+    const auto bytes = Fixtures::read (file);
+    return Fixtures::bytes (name, juce::MemoryBlock (bytes.getData(), bytes.getSize() / 2));
+}
+
+juce::File cutSource() { return Fixtures::sox ("cut-source.wav", 20.0, 44100, 2, "pinknoise", "gain -18"); }
+} // namespace
+
+TEST (MeasureFile, M4aCutShortIsMeasuredForTheAudioPresent)
+{
+    // Cut to half its size, a file was measured at its full length, the missing half read
+    // as silence (a false "too quiet" and room tone at the end). Both layouts that put the
+    // tables in front, through either demuxer.
+    const std::pair<const char*, juce::StringArray> layouts[] = {
+        {"cut-faststart.m4a", {"-movflags", "+faststart"}},
+        {"cut-fragmented.m4a", {"-movflags", "frag_keyframe+empty_moov"}},
+        {"cut-fragments.m4b", {"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "1000000"}},
+        {"cut-alac.m4a", {"-movflags", "+faststart", "-c:a", "alac"}},
+    };
+
+    for (const auto& [name, options] : layouts)
+    {
+        SCOPED_TRACE (name);
+        const auto whole = Fixtures::aac (juce::String ("whole-") + name, cutSource(), 128, 0.0, options);
+        const auto r = measure (firstHalf (name, whole));
+        ASSERT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_NEAR (r.record.seconds, 10.0, 0.7);
+        EXPECT_LT (r.record.tail, 1.0f);
+
+        // The same figures as the same stretch of the whole file.
+        const auto part = measure (whole, 0.0, r.record.seconds);
+        EXPECT_NEAR (r.record.rms, part.record.rms, 0.02);
+        EXPECT_NEAR (r.record.peak, part.record.peak, 0.02);
+        EXPECT_NEAR (r.record.noise, part.record.noise, 0.5);
+    }
+
+    // Tables in front and nothing after the media header: no audio.
+    const auto tables = Fixtures::read (
+        Fixtures::aac ("whole-cut-faststart.m4a", cutSource(), 128, 0.0, {"-movflags", "+faststart"}));
+    const auto* d = static_cast<const char*> (tables.getData());
+    const char mdat[] = "mdat";
+    const auto at = (size_t) (std::search (d, d + tables.getSize(), mdat, mdat + 4) - d);
+    ASSERT_LT (at, tables.getSize());
+    EXPECT_EQ (measure (Fixtures::bytes ("cut-no-packet.m4a", juce::MemoryBlock (d, at + 4))).error, unreadable);
+}
+
+namespace
+{
+/** The files' bytes one after the other, as `cat` joins chapter files. */
+juce::File joined (const juce::String& name, std::initializer_list<juce::File> files)
+{
+    juce::MemoryOutputStream out;
+
+    for (const auto& f : files)
+        out << Fixtures::read (f);
+
+    return Fixtures::bytes (name, out.getMemoryBlock());
+}
+} // namespace
+
+TEST (MeasureFile, Mp3LengthIsTheDecodedAudioNotFfmpegsEstimate)
+{
+    // Without a frame count (or with one for the first chapter only) FFmpeg guesses the
+    // length from the first bit rate. A loud start makes the VBR frames there the largest.
+    const auto loud = Fixtures::sox ("loud-3s.wav", 3.0, 44100, 2, "whitenoise", "gain -1");
+    const auto loudStart = Fixtures::encode ("loud-start.wav", cutSource(),
+                                             {"sox", loud.getFullPathName(), "{in}", "{out}"});
+    const auto quiet = Fixtures::sox ("quiet-22k.wav", 20.0, 22050, 2, "pinknoise", "gain -30");
+    struct Case
+    {
+        juce::File file;
+        double seconds;
+    };
+    const Case cases[] = {
+        {Fixtures::lame ("vbr-no-tag.mp3", loudStart, {"-V", "2", "-t"}), 23.0},
+        {joined ("joined-rates.mp3", {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                                      Fixtures::lame ("chapter-128.mp3", cutSource(), {"-b", "128"})}),
+         43.0},
+        {joined ("joined-rates-22k.mp3", {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                                          Fixtures::lame ("chapter-22k.mp3", quiet, {"-b", "32"})}),
+         43.0},
+        // 1,152 samples last longer at 44.1 kHz than at 48 kHz: each frame at its own rate.
+        {joined ("joined-44k-48k.mp3",
+                 {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                  Fixtures::lame ("chapter-48k.mp3", cutSource(), {"--resample", "48", "-b", "192"})}),
+         43.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto r = measure (c.file);
+        ASSERT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_NEAR (r.record.seconds, c.seconds, 0.1);
+
+        // What the reader gives is what FFmpeg decodes (across a change of rate the two
+        // resamplers differ by a few milliseconds).
+        const auto decoded = openReader (Fixtures::ffmpegDecoded (c.file.getFileName() + ".wav", c.file), false);
+        ASSERT_NE (decoded, nullptr);
+        const auto reader = openReader (c.file, false);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_NEAR ((double) reader->lengthInSamples, (double) decoded->lengthInSamples, 0.01 * reader->sampleRate);
+    }
+}
