@@ -16,6 +16,20 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
                             std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
 }
 
+void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    // The clip keeps a pixel's margin round the shape, so the edge table ends short of the
+    // clip's last column, which JUCE covers at 255/256 only.
+    const auto box = area.getSmallestIntegerContainer().expanded (1);
+
+    if (! g.clipRegionIntersects (box))
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (box);
+    g.fillRoundedRectangle (area, corner);
+}
+
 juce::Font sectionLabelFont()
 {
     const auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold)

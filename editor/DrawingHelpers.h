@@ -8,6 +8,11 @@
 /** A card: rounded fill and a 1-px border outline, corner 4. */
 void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill);
 
+/** A small rounded rectangle, filled with the clip first reduced to it: JUCE builds a path's
+    edge table over the whole clip's bounds, so each of a meter's many segments would cost as
+    much as a whole card in a large repaint. The pixels are the same. */
+void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
 /** The font of the section captions (so callers can measure a caption as it is drawn). */
 juce::Font sectionLabelFont();
 

@@ -109,7 +109,7 @@ void drawBar (juce::Graphics& g, const CardScale& scale, float value, bool numer
             if (inBand || above)
             {
                 g.setColour (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * (live ? 0.12f : 0.22f))));
-                g.fillRoundedRectangle (sx - 1.5f, bt - 1.5f, sw + 3.0f, bh + 3.0f, 2.0f);
+                fillSmallRoundedRectangle (g, {sx - 1.5f, bt - 1.5f, sw + 3.0f, bh + 3.0f}, 2.0f);
             }
 
             if (live)
@@ -117,7 +117,7 @@ void drawBar (juce::Graphics& g, const CardScale& scale, float value, bool numer
         }
 
         g.setColour (colour);
-        g.fillRoundedRectangle (sx, bt, sw, bh, 1.2f);
+        fillSmallRoundedRectangle (g, {sx, bt, sw, bh}, 1.2f);
     }
 
     const auto span = scale.high - scale.low;

@@ -121,7 +121,8 @@ void LectomatEditor::OutputMeter::paintBar (juce::Graphics& g, int channel, floa
         for (int j = 0; j < segments; ++j)
         {
             g.setColour (segmentColour (j, j < lit));
-            g.fillRoundedRectangle (x, bottom - (float) (j + 1) * (s + segmentGap) + segmentGap, barWidth, s, 1.0f);
+            fillSmallRoundedRectangle (g, {x, bottom - (float) (j + 1) * (s + segmentGap) + segmentGap, barWidth, s},
+                                       1.0f);
         }
 
     if (reading.active && reading.peak[channel] > -60.0f)
