@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -96,12 +98,22 @@ constexpr int stretchFrames = 4096;
 
 float loudestIn (const float* samples, int first, int end) noexcept
 {
-    float loudest = 0.0f;
+    // Magnitudes compare as their bit patterns do as integers, and an integer maximum
+    // vectorises where a float one does not. (A NaN would come out largest, which only
+    // weakens the skip; the samples hold none.)
+    uint32_t loudest = 0;
 
     for (int i = first; i < end; ++i)
-        loudest = juce::jmax (loudest, std::abs (samples[i]));
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        loudest = bits > loudest ? bits : loudest;
+    }
 
-    return loudest;
+    float magnitude;
+    std::memcpy (&magnitude, &loudest, sizeof (magnitude));
+    return magnitude;
 }
 
 std::vector<Stretch> stretchesOf (const float* left, const float* right, int channels, int first, int end, int warmUp)

@@ -19,7 +19,8 @@ public:
     enum class CodePath
     {
         baseline, // the x86-64 baseline (SSE2), also used elsewhere
-        avx2      // 256-bit vectors, chosen at run time when the CPU has AVX2
+        avx2,     // 256-bit vectors, chosen at run time when the CPU has AVX2
+        avx512    // stepBlock in 512-bit vectors (16 frames side by side), step as avx2
     };
 
     /** Designs the filter, picks the fastest code path this CPU supports, then resets. [any thread] */

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -84,13 +85,27 @@ std::vector<Path> availablePaths()
 {
     std::vector<Path> paths {Path::baseline};
 
-    if (TruePeakOversampler::supports (Path::avx2))
-        paths.push_back (Path::avx2);
+    for (const auto path : {Path::avx2, Path::avx512})
+        if (TruePeakOversampler::supports (path))
+            paths.push_back (path);
 
     return paths;
 }
 
-const char* nameOf (Path path) { return path == Path::avx2 ? "avx2" : "baseline"; }
+const char* nameOf (Path path)
+{
+    switch (path)
+    {
+        case Path::baseline:
+            return "baseline";
+        case Path::avx2:
+            return "avx2";
+        case Path::avx512:
+            return "avx512";
+    }
+
+    return "unknown";
+}
 } // namespace
 
 TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
@@ -104,11 +119,30 @@ TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
                 << "phase " << p << " tap " << k;
 }
 
-TEST (TruePeakOversampler, PicksAvx2WhenTheCpuHasIt)
+TEST (TruePeakOversampler, PicksTheWidestPathTheCpuHas)
 {
     const TruePeakOversampler oversampler;
-    const auto expected = TruePeakOversampler::supports (Path::avx2) ? Path::avx2 : Path::baseline;
+    const auto expected = TruePeakOversampler::supports (Path::avx512) ? Path::avx512
+                          : TruePeakOversampler::supports (Path::avx2) ? Path::avx2
+                                                                       : Path::baseline;
     EXPECT_EQ (oversampler.getCodePath(), expected);
+
+    // AVX-512 steps frame by frame as AVX2 does, so it needs both.
+    if (TruePeakOversampler::supports (Path::avx512))
+    {
+        EXPECT_TRUE (TruePeakOversampler::supports (Path::avx2));
+    }
+}
+
+TEST (TruePeakOversampler, AnUnsupportedPathFallsBackToTheBaseline)
+{
+    for (const auto path : {Path::baseline, Path::avx2, Path::avx512})
+    {
+        SCOPED_TRACE (nameOf (path));
+        TruePeakOversampler oversampler;
+        oversampler.setCodePath (path);
+        EXPECT_EQ (oversampler.getCodePath(), TruePeakOversampler::supports (path) ? path : Path::baseline);
+    }
 }
 
 TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
@@ -134,22 +168,48 @@ TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
             std::mt19937 random (1234u + (unsigned) c.channels);
             std::uniform_real_distribution<float> sample (-c.scale, c.scale);
 
-            TruePeakOversampler oversampler;
+            TruePeakOversampler oversampler, blocks;
             oversampler.setCodePath (path);
+            blocks.setCodePath (path);
             ASSERT_EQ (oversampler.getCodePath(), path);
             ReferenceOversampler reference;
 
+            std::vector<float> left ((size_t) c.frames), right ((size_t) c.frames), expected ((size_t) c.frames);
+
             for (int i = 0; i < c.frames; ++i)
             {
-                const float left = sample (random);
-                const float right = sample (random);
-                const float expected = reference.step (left, right, c.channels);
-                const float actual = oversampler.step (left, right, c.channels);
+                left[(size_t) i] = sample (random);
+                right[(size_t) i] = sample (random);
+                expected[(size_t) i] = reference.step (left[(size_t) i], right[(size_t) i], c.channels);
+                const float actual = oversampler.step (left[(size_t) i], right[(size_t) i], c.channels);
 
-                ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "frame " << i;
+                ASSERT_EQ (bitsOf (actual), bitsOf (expected[(size_t) i])) << "frame " << i;
             }
 
             EXPECT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+
+            // The same frames through stepBlock, in blocks of random length (mostly long,
+            // as files are measured, some short), each compared with the plain reading's
+            // largest output over its frames.
+            std::uniform_int_distribution<int> length (0, 700);
+            float expectedMaximum = 0.0f;
+
+            for (int done = 0; done < c.frames;)
+            {
+                const int n = std::min (c.frames - done,
+                                        length (random) < 100 ? length (random) % 40 : length (random));
+                float largest = 0.0f;
+
+                for (int i = done; i < done + n; ++i)
+                    largest = std::max (largest, expected[(size_t) i]);
+
+                const float actual = blocks.stepBlock (left.data() + done, right.data() + done, n, c.channels);
+                ASSERT_EQ (bitsOf (actual), bitsOf (largest)) << "block of " << n << " at frame " << done;
+
+                expectedMaximum = std::max (expectedMaximum, largest);
+                ASSERT_EQ (bitsOf (blocks.getMaximum()), bitsOf (expectedMaximum)) << "frame " << done;
+                done += n;
+            }
         }
     }
 }
