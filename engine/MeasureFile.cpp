@@ -494,12 +494,16 @@ void TruePeakSliceJob::operator()() const
         if (! oversampler)
             oversampler.emplace();
 
-        // The block step gives exactly what stepping frame by frame gives, only faster.
+        // The block step gives exactly what stepping frame by frame gives, only faster. The
+        // warm-up's outputs are dropped, so none needs computing; of the stretch's, only
+        // those that might exceed the largest output known so far.
         const int warmUpStart = juce::jmax (0, stretch.first - warmUp);
         oversampler->reset();
-        oversampler->stepBlock (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels);
-        m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first,
-                                                   stretch.end - stretch.first, channels));
+        oversampler->stepBlockAbove (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels,
+                                     std::numeric_limits<float>::infinity());
+        m = juce::jmax (m, oversampler->stepBlockAbove (left + stretch.first, right + stretch.first,
+                                                        stretch.end - stretch.first, channels,
+                                                        known->load (std::memory_order_relaxed)));
         raise (*known, m);
     }
 

@@ -307,25 +307,80 @@ __attribute__ ((target ("avx512f"), always_inline)) inline __mmask16 lanesBefore
     return remaining >= 16 ? (__mmask16) 0xffff : remaining <= 0 ? (__mmask16) 0 : (__mmask16) ((1u << remaining) - 1u);
 }
 
+/*  For 16 frames, the sum over the taps of the tap's largest coefficient magnitude times
+    the magnitude of the sample it meets: exactly, no phase's output at those frames can
+    be larger. Rounding and flushed underflows (the products and sums here and in the
+    filter, 48 terms each) stay far inside the margin that mayExceed adds.
+*/
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 outputBound (const float* bounds, const float* newest,
+                                                                               __mmask16 lanes) noexcept
+{
+    __m512 sums[4];
+
+    for (int k = 0; k < 4; ++k)
+        sums[k] = _mm512_mul_ps (_mm512_set1_ps (bounds[k]), _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
+
+    for (int k = 4; k < TruePeakOversampler::taps; ++k)
+    {
+        const __m512 term = _mm512_mul_ps (_mm512_set1_ps (bounds[k]),
+                                           _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
+        sums[k % 4] = _mm512_add_ps (sums[k % 4], term);
+    }
+
+    return _mm512_add_ps (_mm512_add_ps (sums[0], sums[1]), _mm512_add_ps (sums[2], sums[3]));
+}
+
+// Whether some lane's outputs might exceed floor; NaN and infinite bounds always might.
+__attribute__ ((target ("avx512f"), always_inline)) inline bool mayExceed (__m512 bound, float floor) noexcept
+{
+    const __m512 widened = _mm512_add_ps (_mm512_mul_ps (bound, _mm512_set1_ps (1.0001f)), _mm512_set1_ps (1.0e-30f));
+    return _mm512_cmp_ps_mask (widened, _mm512_set1_ps (floor), _CMP_NLE_UQ) != 0;
+}
+
+/*  Every output of the chunk's frames (floor < 0), or only those of runs whose bound
+    exceeds floor: the rest cannot raise a maximum that is already floor.
+*/
 __attribute__ ((target ("avx512f"))) float chunkAvx512 (const float* coefficients, const float* const* lines,
-                                                        int frames, bool stereo) noexcept
+                                                        int frames, bool stereo, float floor) noexcept
 {
     constexpr int older = TruePeakOversampler::taps - 1;
+    constexpr int phases = TruePeakOversampler::phases;
+    const bool skipping = floor >= 0.0f;
     __m512 best = _mm512_setzero_ps();
+    float bounds[TruePeakOversampler::taps];
+
+    for (int k = 0; skipping && k < TruePeakOversampler::taps; ++k)
+    {
+        bounds[k] = 0.0f;
+
+        for (int p = 0; p < phases; ++p)
+            bounds[k] = std::max (bounds[k], std::abs (coefficients[k * phases + p]));
+    }
 
     if (stereo)
     {
         for (int f = 0; f < frames; f += 16)
         {
             const __mmask16 lanes = lanesBefore (frames - f);
-            best = runPairPeak (coefficients, lines[0] + older + f, lanes, lines[1] + older + f, lanes, best);
+            const float* const a = lines[0] + older + f;
+            const float* const b = lines[1] + older + f;
+
+            if (! skipping || mayExceed (outputBound (bounds, a, lanes), floor)
+                || mayExceed (outputBound (bounds, b, lanes), floor))
+                best = runPairPeak (coefficients, a, lanes, b, lanes, best);
         }
     }
     else
     {
         for (int f = 0; f < frames; f += 32)
-            best = runPairPeak (coefficients, lines[0] + older + f, lanesBefore (frames - f), lines[0] + older + f + 16,
-                                lanesBefore (frames - f - 16), best);
+        {
+            const __mmask16 aLanes = lanesBefore (frames - f), bLanes = lanesBefore (frames - f - 16);
+            const float* const a = lines[0] + older + f;
+
+            if (! skipping || mayExceed (outputBound (bounds, a, aLanes), floor)
+                || mayExceed (outputBound (bounds, a + 16, bLanes), floor))
+                best = runPairPeak (coefficients, a, aLanes, a + 16, bLanes, best);
+        }
     }
 
     alignas (64) float lanes[16];
@@ -442,6 +497,19 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
 
 float TruePeakOversampler::stepBlock (const float* left, const float* right, int frames, int channels) noexcept
 {
+    return pushBlock (left, right, frames, channels, -1.0f);
+}
+
+float TruePeakOversampler::stepBlockAbove (const float* left, const float* right, int frames, int channels,
+                                           float floor) noexcept
+{
+    // Only the AVX-512 path bounds its outputs before computing them; the others compute all.
+    return pushBlock (left, right, frames, channels, floor >= 0.0f ? floor : 0.0f);
+}
+
+float TruePeakOversampler::pushBlock (const float* left, const float* right, int frames, int channels,
+                                      float floor) noexcept
+{
     const bool stereo = channels > 1;
     const int channelCount = stereo ? 2 : 1;
     const float* const input[2] {left, right};
@@ -467,7 +535,7 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
 
 #if LECTOMAT_OVERSAMPLER_AVX2
         const float chunk = codePath == CodePath::avx512
-                                ? chunkAvx512 (&coefficients[0][0], linePointers, count, stereo)
+                                ? chunkAvx512 (&coefficients[0][0], linePointers, count, stereo, floor)
                             : codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, count, stereo)
                                                          : chunkBaseline (c, linePointers, count, stereo);
 #else

@@ -42,6 +42,13 @@ public:
     */
     float stepBlock (const float* left, const float* right, int frames, int channels) noexcept;
 
+    /** The same as stepBlock where some result exceeds floor. Outputs that provably cannot
+        exceed floor may be left uncomputed, so a result at or below floor only says that
+        none exceeds it; the maximum is raised by the computed outputs only. The history
+        always ends as stepBlock leaves it. [audio thread]
+    */
+    float stepBlockAbove (const float* left, const float* right, int frames, int channels, float floor) noexcept;
+
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
 
@@ -80,4 +87,5 @@ private:
     CodePath codePath = CodePath::baseline;
 
     void designFilter() noexcept;
+    float pushBlock (const float* left, const float* right, int frames, int channels, float floor) noexcept;
 };

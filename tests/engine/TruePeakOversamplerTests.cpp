@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -347,6 +349,75 @@ TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
             }
 
             // The history after the blocks is the reference's: single steps still agree.
+            for (int i = 0; i < 200; ++i)
+            {
+                const float l = sample (random), r = sample (random);
+                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
+            }
+        }
+    }
+}
+
+TEST (TruePeakOversampler, BlocksAboveAFloorGiveTheBlockResultWheneverItExceedsTheFloor)
+{
+    // Noise whose level swings by 40 dB, so that some runs of frames stay far below the
+    // floor, some come near it and some exceed it; floors from none at all to above
+    // everything, and the previous block's result, as a file's measurement uses it.
+    std::mt19937 random (2024);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> length (1, 1200);
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto path : availablePaths())
+    {
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << channels << " channels");
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ReferenceOversampler reference;
+            std::vector<float> left (1200), right (1200);
+            float previous = 0.0f;
+            int frame = 0, exceeded = 0, below = 0;
+
+            for (int round = 0; round < 3000; ++round)
+            {
+                const int n = length (random);
+                float expected = 0.0f;
+
+                for (int i = 0; i < n; ++i, ++frame)
+                {
+                    const float level = std::pow (10.0f, -2.0f * (0.5f + 0.5f * std::sin ((float) frame * 1.0e-3f)));
+                    left[(size_t) i] = sample (random) * level;
+                    right[(size_t) i] = sample (random) * level;
+                    expected = std::max (expected, reference.step (left[(size_t) i], right[(size_t) i], channels));
+                }
+
+                const float floors[] {
+                    -1.0f,   0.0f, 0.01f, previous, expected, std::nextafter (expected, 0.0f), expected * 1.001f,
+                    infinity};
+                const float floor = floors[(size_t) round % std::size (floors)];
+                const float actual = oversampler.stepBlockAbove (left.data(), channels > 1 ? right.data() : nullptr, n,
+                                                                 channels, floor);
+
+                if (expected > floor)
+                {
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "round " << round << ", floor " << floor;
+                    ++exceeded;
+                }
+                else
+                {
+                    ASSERT_LE (actual, expected) << "round " << round;
+                    ++below;
+                }
+
+                previous = expected;
+            }
+
+            EXPECT_GT (exceeded, 1000);
+            EXPECT_GT (below, 1000);
+
+            // The history is the reference's whatever was skipped: single steps agree.
             for (int i = 0; i < 200; ++i)
             {
                 const float l = sample (random), r = sample (random);
