@@ -98,16 +98,16 @@ constexpr int stretchFrames = 4096;
 
 float loudestIn (const float* samples, int first, int end) noexcept
 {
-    // Magnitudes compare as their bit patterns do as integers, and an integer maximum
-    // vectorises where a float one does not. (A NaN would come out largest, which only
-    // weakens the skip; the samples hold none.)
-    uint32_t loudest = 0;
+    // Magnitudes compare as their bit patterns do as (non-negative) integers, and an integer
+    // maximum vectorises where a float one does not. (A NaN would come out largest, which
+    // only weakens the skip; the samples hold none.)
+    int32_t loudest = 0;
 
     for (int i = first; i < end; ++i)
     {
-        uint32_t bits;
+        int32_t bits;
         std::memcpy (&bits, samples + i, sizeof (bits));
-        bits &= 0x7fffffffu;
+        bits &= 0x7fffffff;
         loudest = bits > loudest ? bits : loudest;
     }
 

@@ -307,6 +307,12 @@ __attribute__ ((target ("avx512f"), always_inline)) inline __mmask16 lanesBefore
     return remaining >= 16 ? (__mmask16) 0xffff : remaining <= 0 ? (__mmask16) 0 : (__mmask16) ((1u << remaining) - 1u);
 }
 
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 boundTerm (const float* bounds, const float* newest,
+                                                                             __mmask16 lanes, int k) noexcept
+{
+    return _mm512_mul_ps (_mm512_set1_ps (bounds[k]), _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
+}
+
 /*  For 16 frames, the sum over the taps of the tap's largest coefficient magnitude times
     the magnitude of the sample it meets: exactly, no phase's output at those frames can
     be larger. Rounding and flushed underflows (the products and sums here and in the
@@ -315,19 +321,19 @@ __attribute__ ((target ("avx512f"), always_inline)) inline __mmask16 lanesBefore
 __attribute__ ((target ("avx512f"), always_inline)) inline __m512 outputBound (const float* bounds, const float* newest,
                                                                                __mmask16 lanes) noexcept
 {
-    __m512 sums[4];
+    // Four sums side by side, so that the additions do not wait for one another.
+    __m512 a = boundTerm (bounds, newest, lanes, 0), b = boundTerm (bounds, newest, lanes, 1);
+    __m512 c = boundTerm (bounds, newest, lanes, 2), d = boundTerm (bounds, newest, lanes, 3);
 
-    for (int k = 0; k < 4; ++k)
-        sums[k] = _mm512_mul_ps (_mm512_set1_ps (bounds[k]), _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
-
-    for (int k = 4; k < TruePeakOversampler::taps; ++k)
+    for (int k = 4; k < TruePeakOversampler::taps; k += 4)
     {
-        const __m512 term = _mm512_mul_ps (_mm512_set1_ps (bounds[k]),
-                                           _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
-        sums[k % 4] = _mm512_add_ps (sums[k % 4], term);
+        a = _mm512_add_ps (a, boundTerm (bounds, newest, lanes, k));
+        b = _mm512_add_ps (b, boundTerm (bounds, newest, lanes, k + 1));
+        c = _mm512_add_ps (c, boundTerm (bounds, newest, lanes, k + 2));
+        d = _mm512_add_ps (d, boundTerm (bounds, newest, lanes, k + 3));
     }
 
-    return _mm512_add_ps (_mm512_add_ps (sums[0], sums[1]), _mm512_add_ps (sums[2], sums[3]));
+    return _mm512_add_ps (_mm512_add_ps (a, b), _mm512_add_ps (c, d));
 }
 
 // Whether some lane's outputs might exceed floor; NaN and infinite bounds always might.
