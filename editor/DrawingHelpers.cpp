@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/Palette.h"
+#include "engine/TextHelpers.h"
 #include "kit/HouseFonts.h"
 #include "kit/JuceCompat.h"
 
@@ -131,18 +132,7 @@ juce::String formatSignedValue (float value)
 
 juce::String formatClock (juce::int64 milliseconds) { return juce::Time (milliseconds).formatted ("%H:%M"); }
 
-juce::String formatDuration (double seconds)
-{
-    const auto s = static_cast<juce::int64> (std::nearbyint (seconds));
-    const auto h = s / 3600;
-    const auto m = s / 60 - 60 * h;
-    const auto r = s % 60;
-
-    if (h <= 0)
-        return juce::String::formatted ("%d:%02d", (int) m, (int) r);
-
-    return juce::String::formatted ("%d:%02d:%02d", (int) h, (int) m, (int) r);
-}
+juce::String formatDuration (double seconds) { return formatRoundedDuration (seconds); }
 
 bool isDarkTheme (int theme)
 {

@@ -1,5 +1,6 @@
 #include "engine/TextHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,22 @@ juce::String formatTime (float seconds)
         return juce::String::formatted ("%d:%02d", minutes, secs);
 
     return juce::String::formatted ("%d:%02d:%02d", hours, minutes, secs);
+}
+
+juce::String formatRoundedDuration (double seconds)
+{
+    // Above a thousand years nothing is a chapter any more; the cap keeps the conversion defined.
+    const auto clamped = std::isfinite (seconds) ? std::clamp (seconds, 0.0, 3.2e10) : 0.0;
+    const auto s = static_cast<int64_t> (std::nearbyint (clamped));
+    const auto hours = s / 3600;
+    const auto minutes = s / 60 - 60 * hours;
+    const auto secs = s % 60;
+
+    if (hours <= 0)
+        return juce::String (minutes) + ":" + juce::String (secs).paddedLeft ('0', 2);
+
+    return juce::String (hours) + ":" + juce::String (minutes).paddedLeft ('0', 2) + ":"
+           + juce::String (secs).paddedLeft ('0', 2);
 }
 
 juce::String numberWord (int n)

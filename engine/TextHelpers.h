@@ -33,6 +33,11 @@ juce::String formatSeconds (float seconds);
 */
 juce::String formatTime (float seconds);
 
+/** A length rounded to whole seconds (halves to even) as "1:15", or "1:02:05" from an
+    hour on; a negative or non-finite length gives "0:00". [any thread]
+*/
+juce::String formatRoundedDuration (double seconds);
+
 /** "No", "One" ... "Ten" for 0 to 10, otherwise the decimal digits. [any thread] */
 juce::String numberWord (int n);
 
