@@ -344,6 +344,9 @@ TEST (FilesPanel, SaveWritesATextFileWithCrLf)
     p.saveReportTo (folder.getChildFile ("notes.TXT"));
     EXPECT_TRUE (folder.getChildFile ("notes.TXT").existsAsFile());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+
+    // The button's word goes back on a timer; a test that ended first would leave it pending.
+    EXPECT_TRUE (paneltest::pumpUntil ([&] { return p.saveReportButton.getButtonText() == "Save report..."; }, 2500));
 }
 
 TEST (FilesPanel, SaveThatFailsKeepsTheOldFile)
@@ -380,6 +383,8 @@ TEST (FilesPanel, SaveThatFailsKeepsTheOldFile)
     shown.panel.saveReportTo (folder.getChildFile ("taken.txt"));
     EXPECT_EQ (shown.panel.saveReportButton.getButtonText(), "Couldn't save");
     EXPECT_TRUE (folder.getChildFile ("taken.txt").isDirectory());
+    EXPECT_TRUE (
+        paneltest::pumpUntil ([&] { return shown.panel.saveReportButton.getButtonText() == "Save report..."; }, 2500));
 }
 
 TEST (FilesPanel, DefaultReportFileIsInDocuments)

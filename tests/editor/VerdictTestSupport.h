@@ -50,6 +50,10 @@ juce::Image paintArea (juce::Rectangle<int> area, const std::function<void (juce
 /** The pixel of an image painted by paintArea at a point in editor coordinates. */
 juce::Colour pixelAt (const juce::Image& image, juce::Rectangle<int> area, float x, float y);
 
+/** Runs the message loop on this (the message) thread until `done` holds or about
+    `milliseconds` passed; returns whether `done` held. */
+bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds);
+
 /** Whether two colours differ by at most `tolerance` in every channel. */
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2);
 

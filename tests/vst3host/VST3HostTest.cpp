@@ -1,8 +1,12 @@
 // lectomat_vst3host BUNDLE [MEASURE_TOOL]: loads the built Lectomat.vst3 through JUCE's VST3
 // hosting, renders a chapter through it offline with a moving play head, and checks the
 // export it saved in its state against the developers' measuring tool on the same file;
-// then restores that state into a fresh instance and reads it back.
+// then restores that state into a fresh instance and reads it back. Its editor is opened and
+// closed as a host does, also while an export is measured.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,8 +85,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (double rate, int blockSiz
 }
 
 // An offline bounce: the play head moves block by block while the host reports
-// playing, then one block with playing off ends the take.
-void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize)
+// playing, then one block with playing off ends the take. `betweenBlocks` runs after each
+// block with its number.
+void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize,
+             const std::function<void (int)>& betweenBlocks = {})
 {
     PlayHead head;
     head.rate = rate;
@@ -108,6 +114,9 @@ void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (buffer.getSample (ch, i), audio.getSample (ch, start + i)) << "the audio was changed";
+
+        if (betweenBlocks)
+            betweenBlocks (start / blockSize);
     }
 
     head.position = audio.getNumSamples();
@@ -150,6 +159,40 @@ std::unique_ptr<juce::XmlElement> waitForLastExport (juce::AudioPluginInstance& 
 
     return {};
 }
+
+// The plug-in's editor as a host shows it: the host's window for the plug-in's view, in a
+// window of its own on the desktop.
+struct OpenEditor
+{
+    explicit OpenEditor (juce::AudioPluginInstance& plugIn)
+        : editor (plugIn.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        pump (300);
+        window.setSize (editor->getWidth(), editor->getHeight());
+    }
+
+    // As hosts close it: the editor first, then the window it was embedded in.
+    ~OpenEditor()
+    {
+        editor.reset();
+        pump (50);
+        window.removeFromDesktop();
+        pump (50);
+    }
+
+    static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 
 juce::var measureWithTool (const juce::File& file)
 {
@@ -255,6 +298,72 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << "\n" << state->toString();
 }
 
+TEST (VST3Host, EditorOpensAndClosesWhileAnExportRunsAndLosesNothing)
+{
+    const auto chapter = makeChapter();
+    double rate = 0.0;
+    const auto audio = readAudio (chapter, rate);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    const int blockSize = 512;
+    const auto blocks = audio.getNumSamples() / blockSize;
+
+    // The same render without an editor gives the reference.
+    auto reference = loadPlugIn (rate, blockSize);
+    ASSERT_NE (reference, nullptr);
+    render (*reference, audio, rate, blockSize);
+    juce::MemoryBlock referenceState;
+    const auto expected = waitForLastExport (*reference, referenceState);
+    ASSERT_NE (expected, nullptr);
+
+    auto plugIn = loadPlugIn (rate, blockSize);
+    ASSERT_NE (plugIn, nullptr);
+    ASSERT_TRUE (plugIn->hasEditor());
+
+    {
+        // Opened before the render and closed after it: the processor's own window.
+        OpenEditor before (*plugIn);
+        ASSERT_NE (before.editor, nullptr);
+        EXPECT_EQ (before.editor->getWidth(), 950);
+        EXPECT_EQ (before.editor->getHeight(), 800);
+    }
+
+    std::unique_ptr<OpenEditor> open;
+    int opened = 0;
+    render (*plugIn, audio, rate, blockSize,
+            [&] (int block)
+            {
+                // Closed and opened again twice while the export is measured; the
+                // processor's timer runs in between.
+                if (block == blocks / 5 || block == blocks * 3 / 5)
+                {
+                    open = std::make_unique<OpenEditor> (*plugIn);
+                    opened += open->editor != nullptr ? 1 : 0;
+                }
+                else if (block == blocks * 2 / 5 || block == blocks * 4 / 5)
+                {
+                    open.reset();
+                }
+                else if (block % 50 == 0)
+                {
+                    OpenEditor::pump (5);
+                }
+            });
+    open.reset();
+    EXPECT_EQ (opened, 2);
+
+    juce::MemoryBlock state;
+    const auto result = waitForLastExport (*plugIn, state);
+    ASSERT_NE (result, nullptr);
+    const auto* got = result->getChildByName ("LastExport");
+    const auto* want = expected->getChildByName ("LastExport");
+
+    for (const auto* name : valueNames)
+        EXPECT_EQ (got->getStringAttribute (name), want->getStringAttribute (name)) << name;
+
+    ASSERT_NE (got->getChildByName ("Map"), nullptr);
+    EXPECT_TRUE (got->getChildByName ("Map")->isEquivalentTo (want->getChildByName ("Map"), false));
+}
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
@@ -269,6 +378,13 @@ int main (int argc, char** argv)
 
     if (argc > 2 && argv[2][0] != 0)
         measureTool = juce::File (juce::String (argv[2]));
+
+    // The plug-in's editor remembers its zoom in the user's settings: a home of its own.
+    const auto home = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("vst3host-home");
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
 
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

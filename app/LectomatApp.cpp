@@ -1,0 +1,287 @@
+#include "app/LectomatApp.h"
+
+#include "app/platform/WindowShapeHints.h"
+#include "plugin/LectomatProcessor.h"
+#include "plugin/LectomatWindow.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr int minimumWidth = 570, minimumHeight = 480, maximumWidth = 1900, maximumHeight = 1600;
+constexpr double aspectRatio = 1.1875; // 950 / 800
+
+juce::BorderSize<int> frameOf (const juce::Component* window)
+{
+    if (window != nullptr)
+        if (auto* peer = window->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                return *frame;
+
+    return {};
+}
+
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+//==============================================================================
+LectomatApp::Window::KeepShape::~KeepShape() = default;
+
+void LectomatApp::Window::KeepShape::checkBounds (juce::Rectangle<int>& bounds,
+                                                  const juce::Rectangle<int>& previousBounds,
+                                                  const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                                  bool isStretchingLeft, bool isStretchingBottom,
+                                                  bool isStretchingRight)
+{
+    const auto frame = frameOf (window);
+    auto client = frame.subtractedFrom (bounds);
+    const auto previousClient = frame.subtractedFrom (previousBounds);
+
+    juce::ComponentBoundsConstrainer::checkBounds (client, previousClient, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
+    bounds = frame.addedTo (client);
+}
+
+LectomatApp::Window::Window()
+    : juce::DocumentWindow ("Lectomat", juce::Colour (0xff000000),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    hintsTimer.onTime = [this] { applyShapeToFrame(); };
+}
+
+LectomatApp::Window::~Window()
+{
+    hintsTimer.stopTimer();
+    setConstrainer (nullptr);
+}
+
+void LectomatApp::Window::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    // On Linux the window is given the focus only after it is shown, and then to itself:
+    // the editor, which handles the keys, takes it back unless a child of it holds it.
+    auto* content = dynamic_cast<LectomatWindow*> (getContentComponent());
+
+    if (! isActiveWindow() || content == nullptr)
+        return;
+
+    auto& editor = *content->editor;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != &editor && (focused == nullptr || ! editor.isParentOf (focused)))
+        editor.grabKeyboardFocus();
+}
+
+void LectomatApp::Window::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void LectomatApp::Window::applyShapeToFrame()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto physical = [scale] (int size) { return juce::roundToInt (size * scale); };
+    shapeHints.apply (peer->getNativeHandle(), physical (constrainer.getMinimumWidth()),
+                      physical (constrainer.getMinimumHeight()), physical (constrainer.getMaximumWidth()),
+                      physical (constrainer.getMaximumHeight()), LectomatWindow::editorWidth,
+                      LectomatWindow::editorHeight);
+
+    if (lastShapeBounds.isEmpty())
+    {
+        lastShapeBounds = getBounds();
+        hintsTimer.startTimer (50);
+    }
+}
+
+void LectomatApp::Window::moved()
+{
+    juce::DocumentWindow::moved();
+
+    if (! lastShapeBounds.isEmpty())
+        hintsTimer.startTimer (50);
+}
+
+void LectomatApp::Window::resized()
+{
+    juce::DocumentWindow::resized();
+
+    if (! lastShapeBounds.isEmpty())
+        hintsTimer.startTimer (50);
+
+    if (isOnDesktop() && ! correctionPending && ! lastShapeBounds.isEmpty())
+    {
+        correctionPending = true;
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<Window> (this)]
+            {
+                if (safe != nullptr)
+                {
+                    safe->correctionPending = false;
+                    safe->keepClientShape();
+                }
+            });
+    }
+}
+
+void LectomatApp::Window::keepClientShape()
+{
+    const auto frame = frameOf (this);
+    const auto client = getBounds();
+    auto outer = frame.addedTo (client);
+    const auto stretchedRight = client.getWidth() != lastShapeBounds.getWidth();
+    const auto stretchedBottom = client.getHeight() != lastShapeBounds.getHeight();
+
+    constrainer.checkBounds (outer, frame.addedTo (lastShapeBounds), {}, false, false, stretchedBottom,
+                             stretchedRight || ! stretchedBottom);
+    const auto kept = frame.subtractedFrom (outer);
+    const auto size = juce::Point<int> (client.getWidth(), client.getHeight());
+
+    // A pixel off is the window manager's rounding of the same aspect ratio. Asked once per
+    // size: a window manager that insists on its own size is not fought.
+    if (std::abs (kept.getWidth() - client.getWidth()) > 1 || std::abs (kept.getHeight() - client.getHeight()) > 1)
+    {
+        if (size != lastCorrectedFrom)
+        {
+            lastCorrectedFrom = size;
+            setBounds (client.withSize (kept.getWidth(), kept.getHeight()));
+        }
+
+        return;
+    }
+
+    lastShapeBounds = client;
+}
+
+//==============================================================================
+LectomatApp::LectomatApp() = default;
+
+LectomatApp::~LectomatApp()
+{
+    window.reset();
+    processor.reset();
+}
+
+const juce::String LectomatApp::getApplicationName() { return "Lectomat"; }
+
+const juce::String LectomatApp::getApplicationVersion() { return "1.0.6"; }
+
+// JUCE's own single-instance check cannot hand a command line over on Linux: the instance
+// link does the whole of it instead.
+bool LectomatApp::moreThanOneInstanceAllowed() { return true; }
+
+void LectomatApp::initialise (const juce::String& commandLine)
+{
+    if (! hasDisplay())
+    {
+        std::cerr << "Lectomat needs a display to show its window, and there is none (DISPLAY is not set or "
+                     "cannot be opened)."
+                  << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    instanceLink = std::make_unique<InstanceLink> (
+        [] (const juce::String& handedOver)
+        {
+            if (auto* app = dynamic_cast<LectomatApp*> (juce::JUCEApplication::getInstance()))
+                app->anotherInstanceStarted (handedOver);
+        });
+
+    if (! instanceLink->becomeRunningInstance())
+    {
+        instanceLink.reset();
+
+        if (! InstanceLink::handOver (commandLine, 3000))
+        {
+            std::cerr << "Lectomat is already running but did not take the files." << std::endl;
+            setApplicationReturnValue (1);
+        }
+
+        quit();
+        return;
+    }
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    processor = std::make_unique<LectomatProcessor>();
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    auto newWindow = std::make_unique<Window>();
+    newWindow->setContentOwned (processor->createEditorIfNeeded(), true);
+
+    auto& shape = newWindow->constrainer;
+    shape.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    shape.setFixedAspectRatio (aspectRatio);
+    shape.window = newWindow.get();
+    // JUCE on Linux would hand the frame a constrainer's limits, less the frame's size and
+    // without the aspect ratio, on every move; no constrainer is installed, and the window
+    // gives the frame its own hints instead.
+    newWindow->setConstrainer (nullptr);
+    newWindow->setResizable (true, false);
+    newWindow->centreWithSize (newWindow->getWidth(), newWindow->getHeight());
+    newWindow->setVisible (true);
+    newWindow->applyShapeToFrame();
+
+    if (auto* content = dynamic_cast<LectomatWindow*> (newWindow->getContentComponent()))
+        content->editor->grabKeyboardFocus();
+
+    window = std::move (newWindow);
+    openCommandLineFiles (commandLine);
+}
+
+void LectomatApp::shutdown()
+{
+    instanceLink.reset(); // no later launch is taken from here on
+    window.reset();
+    processor.reset();
+}
+
+void LectomatApp::anotherInstanceStarted (const juce::String& commandLine) { openCommandLineFiles (commandLine); }
+
+void LectomatApp::systemRequestedQuit() { quit(); }
+
+juce::StringArray LectomatApp::commandLineFiles (const juce::String& commandLine)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (commandLine, " \n\r\t", "\"");
+    tokens.trim();
+    tokens.removeEmptyStrings (true);
+
+    juce::StringArray kept;
+
+    for (auto token : tokens)
+    {
+        token = token.unquoted();
+
+        // Only absolute paths: a relative one would depend on where the program was started.
+        if (token.startsWithChar ('/') && juce::File (token).exists())
+            kept.add (token);
+    }
+
+    return kept;
+}
+
+void LectomatApp::openCommandLineFiles (const juce::String& commandLine)
+{
+    const auto files = commandLineFiles (commandLine);
+
+    if (files.isEmpty() || window == nullptr)
+        return;
+
+    if (auto* content = dynamic_cast<LectomatWindow*> (window->getContentComponent()))
+        content->editor->addFiles (files);
+}

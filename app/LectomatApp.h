@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/platform/InstanceLink.h"
+#include "app/platform/WindowShapeHints.h"
+
+class LectomatProcessor;
+
+/** The standalone program: the processor and its editor in one main window, checking the
+    files named on the command line, dropped on the window or chosen in it. One instance
+    runs per user; a later launch hands its command line to it. Message thread only. */
+class LectomatApp : public juce::JUCEApplication
+{
+public:
+    /** The main window: keeps the editor's shape inside its native frame. */
+    class Window : public juce::DocumentWindow
+    {
+    public:
+        /** Applies the size limits and the aspect ratio to the client area: the bounds it is
+            given are the outer ones, frame included, as a native frame proposes them. */
+        class KeepShape : public juce::ComponentBoundsConstrainer
+        {
+        public:
+            ~KeepShape() override;
+
+            void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                              const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                              bool isStretchingBottom, bool isStretchingRight) override;
+
+            Window* window = nullptr; // not owned
+        };
+
+        Window();
+        ~Window() override;
+
+        void closeButtonPressed() override;
+
+        /** Gives the editor the keyboard focus when the window becomes the active one. */
+        void activeWindowStatusChanged() override;
+
+        /** A size that the window manager gave against the hints is corrected once. */
+        void resized() override;
+
+        /** JUCE replaces the frame's hints when it moves the window: they are given again. */
+        void moved() override;
+
+        /** Hands the limits and the aspect ratio of `constrainer` to the native frame. */
+        void applyShapeToFrame();
+
+        /** Brings the client area back within `constrainer`'s limits and aspect ratio. */
+        void keepClientShape();
+
+        KeepShape constrainer;
+
+    private:
+        // Gives the hints again a little after JUCE moved or sized the window: JUCE's
+        // connection to the display sends its own hints later than this one's.
+        struct HintsTimer : juce::Timer
+        {
+            std::function<void()> onTime;
+            void timerCallback() override
+            {
+                stopTimer();
+                onTime();
+            }
+        };
+
+        WindowShapeHints shapeHints;
+        HintsTimer hintsTimer;
+        juce::Rectangle<int> lastShapeBounds;
+        juce::Point<int> lastCorrectedFrom;
+        bool correctionPending = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
+    };
+
+    LectomatApp();
+    ~LectomatApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    /** Adds the existing files and folders named by absolute paths on a command line to
+        the editor; relative paths, missing paths and options are ignored. */
+    void openCommandLineFiles (const juce::String& commandLine);
+
+    /** The tokens of a command line that openCommandLineFiles passes on. */
+    static juce::StringArray commandLineFiles (const juce::String& commandLine);
+
+    std::unique_ptr<LectomatProcessor> processor;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<InstanceLink> instanceLink;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatApp)
+};
