@@ -119,6 +119,19 @@ class Window:
         self.tool("xdotool", "click", "1")
         self.park_mouse()
         time.sleep(settle)
+        self.wait_still()
+
+    def wait_still(self, timeout=8.0):
+        """Waits until two looks at the window, a moment apart, see the same picture."""
+        end = time.monotonic() + timeout
+        before = self.grab()
+        while time.monotonic() < end:
+            time.sleep(0.15)
+            now = self.grab()
+            if now == before:
+                return True
+            before = now
+        return False
 
     def park_mouse(self):
         # Off the window, so no control shows its hover state or help text in a screenshot.
@@ -129,6 +142,7 @@ class Window:
             self.tool("xdotool", "key", "--clearmodifiers", k)
             time.sleep(0.15)
         time.sleep(settle)
+        self.wait_still()
 
     def grab(self, area=None):
         """The window's pixels as a screen shows them: (width, height, RGB bytes)."""
@@ -206,6 +220,11 @@ class Window:
         if allowed:
             command += ["-c", "tessedit_char_whitelist=" + allowed]
         return subprocess.run(command, capture_output=True, text=True, timeout=60).stdout.strip()
+
+    def forget_clipboard(self):
+        """Puts a marker on the clipboard, so an old report cannot pass for a new copy."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"(nothing copied yet)", env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
 
     def clipboard(self):
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
@@ -342,14 +361,30 @@ def work_area(window):
     return w, h
 
 
+def copy_report(window, attempts=5):
+    """"All files", then "Copy report": the clipboard's text (the Files panel stays open)."""
+    def copied():
+        text = window.clipboard()
+        return text if text.startswith("Lectomat report") else ""
+
+    report = ""
+    for _ in range(attempts):
+        window.forget_clipboard()
+        window.click(*ALL_FILES)
+        window.click(*COPY_REPORT, settle=0.3)
+        report = wait_until(copied, 5)
+        if report:
+            return report
+        window.click(*OUTSIDE_FILES_BOX)
+    return report
+
+
 def wait_for_checked_report(window, timeout):
-    """Opens the Files panel and copies the report until no file is still being checked."""
+    """Copies the report until no file is still being checked."""
     end = time.monotonic() + timeout
     report = ""
     while time.monotonic() < end:
-        window.click(*ALL_FILES)
-        window.click(*COPY_REPORT, settle=0.4)
-        report = window.clipboard()
+        report = copy_report(window)
         if report.startswith("Lectomat report") and "still checking" not in report:
             return report
         window.click(*OUTSIDE_FILES_BOX, settle=1.5)
@@ -434,9 +469,7 @@ def run_narrator(launch, env, folder, expected):
     window.key(*(["Left"] * 9), settle=1.0)
 
     # 4. "All files", "Copy report": the clipboard holds the report expected for the book.
-    window.click(*ALL_FILES)
-    window.click(*COPY_REPORT, settle=0.5)
-    report = window.clipboard()
+    report = copy_report(window)
     same = check(report == expected, "the copied report equals the expected report byte for byte")
     if not same:
         sys.stdout.writelines(difflib.unified_diff(expected.splitlines(True), report.splitlines(True), "expected",
