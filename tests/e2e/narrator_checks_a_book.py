@@ -49,6 +49,7 @@ VIEW = (884, 29)
 SIZE_BUTTON = (864, 770, 64, 26)
 BACKGROUND_PROBE = (5, 420)    # left of the content panel, where only the window background shows
 SHOWN_FILE_AREA = (24, 128, 902, 344)  # level map, cards and room tone of the shown file
+SHOWN_FILE_NAME = (118, 83, 212, 20)    # "1 of 13  Chapter 01.wav" in the top bar
 
 failures = []
 
@@ -464,7 +465,12 @@ def run_narrator(launch, env, folder, expected):
     check(differing_fraction(first_file, second_file) > 0.01, "Right shows another file (%.1f%% of the area changed)"
           % (100 * differing_fraction(first_file, second_file)))
     check(differing_fraction(first_file, first_again) < 0.002, "Left shows the first file again")
-    window.key(*(["Right"] * 9), settle=1.0)
+    window.key("Right", settle=1.0)
+    name = window.read_text(*SHOWN_FILE_NAME)
+    check("Chapter 02.wav" in name, "after Right the top bar names Chapter 02.wav (%r)" % name)
+    window.key(*(["Right"] * 8), settle=1.0)
+    name = window.read_text(*SHOWN_FILE_NAME)
+    check("Chapter 10.wav" in name, "eight more steps show Chapter 10.wav (%r)" % name)
     window.screenshot("dark-0-files-view-chapter-10")
     window.key(*(["Left"] * 9), settle=1.0)
 
