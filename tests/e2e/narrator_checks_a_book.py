@@ -83,14 +83,26 @@ class Window:
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=timeout).stdout
 
     def find(self, timeout=90):
-        found = wait_until(lambda: self.tool("xdotool", "search", "--onlyvisible", "--name", "^Lectomat$").split(),
-                           timeout, 0.25)
-        if not found:
+        """The program's visible main window, once it has a size."""
+
+        def mapped():
+            for window in self.tool("xdotool", "search", "--onlyvisible", "--name", "^Lectomat$").split():
+                self.id = window
+                if self.geometry()[0] > 0:
+                    return True
             return False
-        self.id = found[0]
-        time.sleep(0.5)
-        self.geometry()
-        return True
+
+        # The first window a program shows may be replaced at once (a new native peer), so
+        # the same window must still be there a moment later.
+        end = time.monotonic() + timeout
+        while wait_until(mapped, max(0.0, end - time.monotonic()), 0.25):
+            seen = self.id
+            time.sleep(0.7)
+            if mapped() and self.id == seen:
+                return True
+            if time.monotonic() > end:
+                break
+        return False
 
     def geometry(self):
         values = {}
@@ -438,6 +450,7 @@ def run_narrator(launch, env, folder, expected):
         print("      the program is not the one the README's run command builds: started directly")
     program = launch(str(folder), through_readme=through_readme)
     if not check(window.find(timeout=240), "the program's window opens"):
+        print("      the program %s; its output:" % ("runs" if program.poll() is None else "ended with %s" % program.poll()))
         print((SCRATCH / "program-0.log").read_text())
         return
     window.activate()
