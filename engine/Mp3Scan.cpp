@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -69,24 +70,74 @@ bool isTagFrame (const uint8_t* data, size_t length, size_t p, const FrameHeader
 
     return p + 40 <= length && bytesAre (data, length, p + 36, "VBRI");
 }
-} // namespace
-
-Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
+/** Where a scan is: the next position to look at and whether the first frame is still due. */
+struct Walk
 {
     Mp3Scan scan;
-
-    if (data == nullptr)
-        return scan;
-
-    size_t p = audioStart (data, length);
-
-    if (p >= length || length - p < 4)
-        return scan;
-
+    size_t p = 0;
     bool firstTaken = true;
+    bool ended = false; // an ID3v1 tag after the audio
 
-    while (p + 4 <= length)
+    // The audio length, run by run of frames of one rate and kind (files joined end to end
+    // may change both), so that a file of one run gets frames x samples / rate exactly.
+    double earlierRuns = 0.0;
+    int32_t runFrames = 0;
+    int runRate = 0;
+    bool runMpeg1 = true;
+
+    double runSeconds() const noexcept { return runFrames * (runMpeg1 ? 1152.0 : 576.0) / runRate; }
+
+    void count (const FrameHeader& h) noexcept
     {
+        if (runFrames > 0 && (h.rate != runRate || h.mpeg1 != runMpeg1))
+        {
+            earlierRuns += runSeconds();
+            runFrames = 0;
+        }
+
+        ++runFrames;
+        runRate = h.rate;
+        runMpeg1 = h.mpeg1;
+    }
+
+    Mp3Scan finish() const noexcept
+    {
+        auto result = scan;
+        result.seconds = runFrames > 0 ? earlierRuns + runSeconds() : 0.0;
+        return result;
+    }
+};
+
+/** The next position from which a frame or a closing "TAG" can begin, in [from, to): only a
+    0xff byte starts a header, and "TAG" ends the scan only once a frame was counted.
+*/
+size_t nextCandidate (const uint8_t* data, size_t from, size_t to, bool tagEnds) noexcept
+{
+    if (from >= to)
+        return to;
+
+    const auto* ff = static_cast<const uint8_t*> (std::memchr (data + from, 0xff, to - from));
+    const size_t header = ff != nullptr ? (size_t) (ff - data) : to;
+
+    if (! tagEnds)
+        return header;
+
+    const auto* t = static_cast<const uint8_t*> (std::memchr (data + from, 'T', header - from));
+    return t != nullptr ? (size_t) (t - data) : header;
+}
+
+/** Walks the frames that start before stopAt (at most length - 4); every byte a step looks at
+    lies inside [0, length).
+*/
+void walkFrames (const uint8_t* data, size_t length, size_t stopAt, Walk& w) noexcept
+{
+    auto& scan = w.scan;
+    const size_t lastStart = length >= 4 ? length - 3 : 0; // positions p with p + 4 <= length
+    stopAt = stopAt < lastStart ? stopAt : lastStart;
+
+    while (w.p < stopAt)
+    {
+        const auto p = w.p;
         const auto h = readHeader (data + p);
         bool taken = false;
 
@@ -99,16 +150,20 @@ Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
         if (! taken)
         {
             if (scan.frames > 0 && bytesAre (data, length, p, "TAG"))
-                break;
+            {
+                w.ended = true;
+                return;
+            }
 
-            ++p;
+            // Byte by byte in effect: the positions skipped can start neither a header nor a tag.
+            w.p = nextCandidate (data, p + 1, stopAt, scan.frames > 0);
             continue;
         }
 
-        if (std::exchange (firstTaken, false) && isTagFrame (data, length, p, h))
+        if (std::exchange (w.firstTaken, false) && isTagFrame (data, length, p, h))
         {
             scan.sampleRate = h.rate;
-            p += h.size;
+            w.p += h.size;
             continue;
         }
 
@@ -124,10 +179,83 @@ Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
         }
 
         ++scan.frames;
+        w.count (h);
         scan.sampleRate = h.rate;
         scan.mpeg1 = h.mpeg1;
-        p += h.size;
+        w.p += h.size;
     }
+}
 
-    return scan;
+// A step at p reads at most a frame (1,441 bytes) and the next header after it, or the
+// 40 bytes of a VBRI tag; a window's last stretch of this size is walked with the next window.
+constexpr size_t stepReach = 4096;
+} // namespace
+
+Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
+{
+    if (data == nullptr)
+        return {};
+
+    Walk w;
+    w.p = audioStart (data, length);
+
+    if (w.p >= length || length - w.p < 4)
+        return {};
+
+    walkFrames (data, length, length, w);
+    return w.finish();
+}
+
+Mp3Scan scanMp3Frames (const juce::File& file, size_t windowBytes)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() <= 0)
+        return {};
+
+    windowBytes = juce::jmax (windowBytes, 2 * stepReach);
+    std::vector<uint8_t> window (windowBytes);
+    auto total = (juce::uint64) in.getTotalLength();
+    juce::uint64 windowStart = 0;
+    Walk w;
+
+    for (bool first = true;; first = false)
+    {
+        const auto wanted = (size_t) juce::jmin ((juce::uint64) windowBytes, total - windowStart);
+        const auto got = in.setPosition ((juce::int64) windowStart) ? in.read (window.data(), (int) wanted) : -1;
+
+        if (got < 0)
+            return {};
+
+        // A file that shrank under us ends where its data ends.
+        if ((size_t) got < wanted)
+            total = windowStart + (juce::uint64) got;
+
+        const auto n = (size_t) got;
+        const bool last = windowStart + n >= total;
+
+        if (first)
+        {
+            const auto start = audioStart (window.data(), (size_t) juce::jmin ((juce::uint64) n, total));
+
+            if (start >= total || total - start < 4)
+                return {};
+
+            if (start >= n)
+            {
+                windowStart = start; // the audio begins after this window
+                continue;
+            }
+
+            w.p = start;
+        }
+
+        walkFrames (window.data(), n, last ? n : n - stepReach, w);
+
+        if (last || w.ended)
+            return w.finish();
+
+        windowStart += w.p;
+        w.p = 0;
+    }
 }

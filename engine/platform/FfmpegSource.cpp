@@ -87,6 +87,7 @@ struct FfmpegSource::Impl
     std::unique_ptr<Mp4Demuxer> own; // instead of format and stream when set
     AVRational timeBase {1, 1};      // the stream's
     juce::int64 fileSize = 0;
+    bool dropPartialPackets = false;
     int sampleRate = 0;
     int channels = 0;
     juce::int64 duration = 0;
@@ -107,6 +108,9 @@ struct FfmpegSource::Impl
     bool setUpDecoder (const AVCodecParameters& parameters, Container container);
     bool decodesAsSetUp (const AVCodecParameters& parameters);
     void takeDuration (juce::int64 streamDuration, juce::int64 formatDuration);
+    void keepToPresentAudio (const juce::File& file, Container container);
+    juce::int64 endOfIndexInFile() const;
+    juce::int64 endOfPackets (const juce::File& file, Container container) const;
     int readPacket();
     int readOwnPacket();
     bool prepareConverter();
@@ -153,6 +157,7 @@ bool FfmpegSource::Impl::openFormat (const juce::File& file, Container container
 
     timeBase = stream->time_base;
     fileSize = avio_size (format->pb);
+    dropPartialPackets = container == Container::mpeg4;
     return true;
 }
 
@@ -283,6 +288,70 @@ void FfmpegSource::Impl::takeDuration (juce::int64 streamDuration, juce::int64 f
     duration = juce::jlimit ((juce::int64) 0, longest, duration);
 }
 
+void FfmpegSource::Impl::keepToPresentAudio (const juce::File& file, Container container)
+{
+    // The container's duration may speak of audio that is not there: an MPEG-4 file cut
+    // short (its tables list packets past the end of the file), or an MP3 without a frame
+    // count (or with one for only part of the file) whose length FFmpeg guesses from the first
+    // bit rate. The length is then where the packets really end.
+    juce::int64 end = AV_NOPTS_VALUE;
+
+    if (container == Container::mpeg4)
+        end = endOfIndexInFile();
+    else if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        end = endOfPackets (file, container);
+    else
+        return;
+
+    if (end == AV_NOPTS_VALUE)
+        return;
+
+    const auto present = av_rescale_q (juce::jmax ((juce::int64) 0, end - startTime), timeBase, hundredNanoseconds);
+    duration = container == Container::mpeg4 ? juce::jmin (duration, (juce::int64) present) : (juce::int64) present;
+}
+
+juce::int64 FfmpegSource::Impl::endOfIndexInFile() const
+{
+    // The demuxer reads the packets in the order of its index and ends at the first one whose
+    // bytes are not all in the file.
+    const int entries = avformat_index_get_entries_count (stream);
+
+    for (int i = 0; i < entries; ++i)
+    {
+        const auto* entry = avformat_index_get_entry (stream, i);
+
+        if (entry != nullptr && (entry->pos < 0 || entry->pos + entry->size > fileSize))
+            return entry->timestamp;
+    }
+
+    return AV_NOPTS_VALUE;
+}
+
+juce::int64 FfmpegSource::Impl::endOfPackets (const juce::File& file, Container container) const
+{
+    // A demuxer of its own reads every packet (no decoding), so the one that decodes stays
+    // where opening left it.
+    Impl pass;
+
+    if (! pass.openFormat (file, container))
+        return AV_NOPTS_VALUE;
+
+    juce::int64 end = AV_NOPTS_VALUE;
+
+    while (av_read_frame (pass.format.get(), pass.packet.get()) >= 0)
+    {
+        const auto& p = *pass.packet;
+        const auto time = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
+
+        if (p.stream_index == pass.stream->index && time != AV_NOPTS_VALUE)
+            end = end == AV_NOPTS_VALUE ? time + p.duration : juce::jmax (end, (juce::int64) (time + p.duration));
+
+        av_packet_unref (pass.packet.get());
+    }
+
+    return end;
+}
+
 bool FfmpegSource::Impl::prepareConverter()
 {
     if (converter != nullptr && inFormat == frame->format && inRate == frame->sample_rate
@@ -392,6 +461,11 @@ int FfmpegSource::Impl::readPacket()
     if (av_read_frame (format.get(), packet.get()) < 0)
         return -1;
 
+    // The part of an MPEG-4 packet that a file cut short still holds is not a packet; the
+    // length ends before it, and our own demuxer leaves it out too.
+    if (dropPartialPackets && (packet->flags & AV_PKT_FLAG_CORRUPT) != 0)
+        return 0;
+
     return packet->stream_index == stream->index ? 1 : 0;
 }
 
@@ -466,6 +540,8 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open (const juce::File& file, Contai
 
     if (! impl->openFormat (file, container) || ! impl->openDecoder (container))
         return {};
+
+    impl->keepToPresentAudio (file, container);
 
     return std::unique_ptr<FfmpegSource> (new FfmpegSource (std::move (impl)));
 }

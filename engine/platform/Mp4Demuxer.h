@@ -16,7 +16,8 @@ namespace Lectomat::Platform
     seek), so the decoder's output is the same to the bit. Only files where that is certain
     are opened: plain (not fragmented) files with one sample description of AAC-LC or ALAC,
     self-consistent tables that lie inside the file, and no edit list or one edit of normal
-    rate. Anything else is left to the other demuxer. One thread at a time.
+    rate. Anything else is left to the other demuxer. A file cut short is read up to the
+    first packet that is not all in it, where the other demuxer stops too. One thread at a time.
 */
 class Mp4Demuxer
 {
@@ -59,7 +60,9 @@ public:
     /** The track's time scale (ticks per second). [any thread] */
     int getTimescale() const noexcept;
 
-    /** The track's duration in its time scale as FFmpeg's demuxer gives it, at least 1. [any thread] */
+    /** The track's duration in its time scale as FFmpeg's demuxer gives it, at least 1; in a
+        file cut short, up to the first packet that is not all there. [any thread]
+    */
     juce::int64 getDuration() const noexcept;
 
     /** The file's size in bytes. [any thread] */

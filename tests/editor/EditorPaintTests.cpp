@@ -348,8 +348,12 @@ TEST (EditorTheme, AChoiceInOneEditorTurnsTheOtherAtItsNextTickAndWritesTheFileO
         const auto menu = makeAppearanceMenu (*editor);
         juce::PopupMenu::MenuItemIterator items (menu);
         while (items.next())
+        {
             if (! items.getItem().isSectionHeader)
+            {
                 EXPECT_EQ (items.getItem().isTicked, items.getItem().text == "Light");
+            }
+        }
     }
 
     juce::Thread::sleep (20);

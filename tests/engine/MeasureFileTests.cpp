@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
 #include "engine/AudioReaders.h"
+#include "engine/LevelAnalyzer.h"
 #include "engine/MeasureFile.h"
 #include "engine/TruePeakOversampler.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -158,6 +162,74 @@ TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
     const auto silent = Fixtures::floatWav ("slices-silent.wav", 44100, 2, quiet);
     EXPECT_EQ (measure (silent, 0.0, -1.0, 8).record.truePeak, wholeFileTruePeak (silent));
     EXPECT_EQ (measure (silent, 0.0, -1.0, 1).record.truePeak, wholeFileTruePeak (silent));
+}
+
+TEST (MeasureFile, LongFilesGiveWhatOneAnalyzerGivesOverTheWholeFile)
+{
+    // Eleven blocks, so that every block buffer is read into several times, with bursts
+    // in several blocks and one across a block boundary.
+    const auto file = burstFile ("long.wav", 62.0, {3.0, 262144.0 * 3 / 44100 - 0.02, 29.9, 41.0, 59.0, 61.5});
+
+    auto reader = openReader (file, true);
+    ASSERT_NE (reader, nullptr);
+    const int frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (2, frames);
+    reader->read (&buffer, 0, frames, 0, true, true);
+    LevelAnalyzer whole;
+    whole.prepare (reader->sampleRate);
+
+    for (int i = 0; i < frames; ++i)
+        whole.process (buffer.getSample (0, i), buffer.getSample (1, i), 2);
+
+    // As measureFile completes the record.
+    auto expected = whole.finish();
+    expected.kind = 2;
+    expected.finished = true;
+    expected.startSeconds = -1.0f;
+    const auto& map = whole.getMap();
+
+    for (const int threads : {1, 3, 8})
+    {
+        SCOPED_TRACE (testing::Message() << threads << " threads");
+        const auto r = measure (file, 0.0, -1.0, threads);
+        ASSERT_TRUE (r.error.isEmpty());
+        EXPECT_EQ (toValues (r.record), toValues (expected));
+        EXPECT_EQ (r.record.truePeak, wholeFileTruePeak (file));
+
+        ASSERT_NE (r.history, nullptr);
+        ASSERT_EQ (r.history->columns, map.columns);
+        EXPECT_EQ (std::memcmp (r.history->power, map.power, sizeof (map.power[0]) * (size_t) map.columns), 0);
+        EXPECT_EQ (std::memcmp (r.history->peak, map.peak, sizeof (map.peak[0]) * (size_t) map.columns), 0);
+        ASSERT_EQ (r.history->eventsKept, map.eventsKept);
+        EXPECT_EQ (r.history->eventsKept, 6);
+        EXPECT_EQ (std::memcmp (r.history->eventSeconds, map.eventSeconds,
+                                sizeof (map.eventSeconds[0]) * (size_t) map.eventsKept),
+                   0);
+    }
+
+    // Progress comes once per block, in order; cancelling with blocks still in hand stops.
+    std::vector<float> calls;
+    FileResult r;
+    measureFile (
+        r, file,
+        [&] (float f)
+        {
+            calls.push_back (f);
+            return true;
+        },
+        0.0, -1.0);
+    ASSERT_EQ (calls.size(), (size_t) ((frames + 262143) / 262144));
+    EXPECT_TRUE (std::is_sorted (calls.begin(), calls.end()));
+    EXPECT_EQ (calls.back(), 1.0f);
+
+    int seen = 0;
+    FileResult cancelled;
+    cancelled.fileName = "stale";
+    measureFile (
+        cancelled, file, [&] (float) { return ++seen < 2; }, 0.0, -1.0);
+    EXPECT_EQ (seen, 2);
+    EXPECT_TRUE (cancelled.fileName.isEmpty());
+    EXPECT_EQ (cancelled.history, nullptr);
 }
 
 TEST (MeasureFile, QuietStretchesWithHigherInterSamplePeaksAreNotSkipped)
@@ -520,4 +592,165 @@ TEST (MeasureFile, NameAndTypeFromThePath)
     EXPECT_EQ (r.fileName, juce::String ("missing chapter.MP3"));
     EXPECT_EQ (r.type, FileType::mp3);
     EXPECT_EQ (r.error, unreadable);
+}
+
+TEST (MeasureFile, DataThatIsNotMpegAudioNamedMp3IsUnreadable)
+{
+    // Both decoders find "frames" in any bytes: a WAV named .mp3 was measured as minutes of
+    // loud noise. The frame scan counts no frame in any of these.
+    const auto wav = Fixtures::sox ("not-mp3-source.wav", 20.0, 44100, 2, "pinknoise", "gain -3");
+    const auto zeros = Fixtures::folder().getChildFile ("not-mp3-zeros.mp3");
+
+    if (! zeros.existsAsFile())
+    {
+        juce::FileOutputStream out (zeros);
+        ASSERT_TRUE (out.openedOk());
+        out.writeRepeatedByte (0, 8 << 20);
+    }
+
+    const juce::File files[] = {
+        Fixtures::encode ("not-mp3-wav.mp3", wav, {"cp", "{in}", "{out}"}),
+        Fixtures::encode ("not-mp3-flac.mp3", wav, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+        Fixtures::encode (
+            "not-mp3-m4a.mp3", wav,
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "{in}", "-c:a", "aac", "-f", "mp4", "{out}"}),
+        Fixtures::randomBytes ("not-mp3-random.mp3", 200000, 21),
+        zeros,
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_TRUE (file.existsAsFile());
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_EQ (r.type, FileType::mp3);
+        EXPECT_EQ (r.minKbps, 0);
+        EXPECT_EQ (r.history, nullptr);
+    }
+}
+
+TEST (MeasureFile, Mpeg1FramesFfmpegRefusesAreReadByJucesDecoder)
+{
+    // The Info frame and a little of the first audio frame: the scan counts that frame,
+    // FFmpeg does not open the file.
+    const auto full = Fixtures::read (Fixtures::lame ("refused-mpeg1.mp3", wav16(), {"-b", "192"}));
+    const int frameBytes = 144000 * 192 / 44100;
+    const auto file = Fixtures::bytes ("refused-mpeg1-cut.mp3",
+                                       juce::MemoryBlock (full.getData(), (size_t) frameBytes + 200));
+    ASSERT_EQ (openReader (file, false), nullptr);
+
+    const auto r = measure (file);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_EQ (r.minKbps, 192);
+    EXPECT_FLOAT_EQ (r.record.seconds, 1152.0f / 44100.0f);
+}
+
+namespace
+{
+/** The first half of the file's bytes, as `head -c` leaves a copy that was cut short. */
+juce::File firstHalf (const juce::String& name, const juce::File& file)
+{
+    const auto bytes = Fixtures::read (file);
+    return Fixtures::bytes (name, juce::MemoryBlock (bytes.getData(), bytes.getSize() / 2));
+}
+
+juce::File cutSource() { return Fixtures::sox ("cut-source.wav", 20.0, 44100, 2, "pinknoise", "gain -18"); }
+} // namespace
+
+TEST (MeasureFile, M4aCutShortIsMeasuredForTheAudioPresent)
+{
+    // Cut to half its size, a file was measured at its full length, the missing half read
+    // as silence (a false "too quiet" and room tone at the end). Both layouts that put the
+    // tables in front, through either demuxer.
+    const std::pair<const char*, juce::StringArray> layouts[] = {
+        {"cut-faststart.m4a", {"-movflags", "+faststart"}},
+        {"cut-fragmented.m4a", {"-movflags", "frag_keyframe+empty_moov"}},
+        {"cut-fragments.m4b", {"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "1000000"}},
+        {"cut-alac.m4a", {"-movflags", "+faststart", "-c:a", "alac"}},
+    };
+
+    for (const auto& [name, options] : layouts)
+    {
+        SCOPED_TRACE (name);
+        const auto whole = Fixtures::aac (juce::String ("whole-") + name, cutSource(), 128, 0.0, options);
+        const auto r = measure (firstHalf (name, whole));
+        ASSERT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_NEAR (r.record.seconds, 10.0, 0.7);
+        EXPECT_LT (r.record.tail, 1.0f);
+
+        // The same figures as the same stretch of the whole file.
+        const auto part = measure (whole, 0.0, r.record.seconds);
+        EXPECT_NEAR (r.record.rms, part.record.rms, 0.02);
+        EXPECT_NEAR (r.record.peak, part.record.peak, 0.02);
+        EXPECT_NEAR (r.record.noise, part.record.noise, 0.5);
+    }
+
+    // Tables in front and nothing after the media header: no audio.
+    const auto tables = Fixtures::read (
+        Fixtures::aac ("whole-cut-faststart.m4a", cutSource(), 128, 0.0, {"-movflags", "+faststart"}));
+    const auto* d = static_cast<const char*> (tables.getData());
+    const char mdat[] = "mdat";
+    const auto at = (size_t) (std::search (d, d + tables.getSize(), mdat, mdat + 4) - d);
+    ASSERT_LT (at, tables.getSize());
+    EXPECT_EQ (measure (Fixtures::bytes ("cut-no-packet.m4a", juce::MemoryBlock (d, at + 4))).error, unreadable);
+}
+
+namespace
+{
+/** The files' bytes one after the other, as `cat` joins chapter files. */
+juce::File joined (const juce::String& name, std::initializer_list<juce::File> files)
+{
+    juce::MemoryOutputStream out;
+
+    for (const auto& f : files)
+        out << Fixtures::read (f);
+
+    return Fixtures::bytes (name, out.getMemoryBlock());
+}
+} // namespace
+
+TEST (MeasureFile, Mp3LengthIsTheDecodedAudioNotFfmpegsEstimate)
+{
+    // Without a frame count (or with one for the first chapter only) FFmpeg guesses the
+    // length from the first bit rate. A loud start makes the VBR frames there the largest.
+    const auto loud = Fixtures::sox ("loud-3s.wav", 3.0, 44100, 2, "whitenoise", "gain -1");
+    const auto loudStart = Fixtures::encode ("loud-start.wav", cutSource(),
+                                             {"sox", loud.getFullPathName(), "{in}", "{out}"});
+    const auto quiet = Fixtures::sox ("quiet-22k.wav", 20.0, 22050, 2, "pinknoise", "gain -30");
+    struct Case
+    {
+        juce::File file;
+        double seconds;
+    };
+    const Case cases[] = {
+        {Fixtures::lame ("vbr-no-tag.mp3", loudStart, {"-V", "2", "-t"}), 23.0},
+        {joined ("joined-rates.mp3", {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                                      Fixtures::lame ("chapter-128.mp3", cutSource(), {"-b", "128"})}),
+         43.0},
+        {joined ("joined-rates-22k.mp3", {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                                          Fixtures::lame ("chapter-22k.mp3", quiet, {"-b", "32"})}),
+         43.0},
+        // 1,152 samples last longer at 44.1 kHz than at 48 kHz: each frame at its own rate.
+        {joined ("joined-44k-48k.mp3",
+                 {Fixtures::lame ("chapter-192.mp3", loudStart, {"-b", "192"}),
+                  Fixtures::lame ("chapter-48k.mp3", cutSource(), {"--resample", "48", "-b", "192"})}),
+         43.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto r = measure (c.file);
+        ASSERT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_NEAR (r.record.seconds, c.seconds, 0.1);
+
+        // What the reader gives is what FFmpeg decodes (across a change of rate the two
+        // resamplers differ by a few milliseconds).
+        const auto decoded = openReader (Fixtures::ffmpegDecoded (c.file.getFileName() + ".wav", c.file), false);
+        ASSERT_NE (decoded, nullptr);
+        const auto reader = openReader (c.file, false);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_NEAR ((double) reader->lengthInSamples, (double) decoded->lengthInSamples, 0.01 * reader->sampleRate);
+    }
 }

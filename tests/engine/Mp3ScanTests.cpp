@@ -40,6 +40,13 @@ Bytes text (const char* t) { return Bytes (t, t + std::strlen (t)); }
 
 Mp3Scan scan (const Bytes& b) { return scanMp3Frames (b.data(), b.size()); }
 
+Bytes bytesOf (const juce::File& file)
+{
+    const auto data = Fixtures::read (file);
+    const auto* d = static_cast<const uint8_t*> (data.getData());
+    return Bytes (d, d + data.getSize());
+}
+
 Mp3Scan scan (const juce::File& file)
 {
     const auto data = Fixtures::read (file);
@@ -93,6 +100,7 @@ TEST (Mp3Scan, CountsFramesAndBitRates)
     EXPECT_EQ (s.maxKbps, 192);
     EXPECT_EQ (s.sampleRate, 48000);
     EXPECT_TRUE (s.mpeg1);
+    EXPECT_EQ (s.seconds, 4 * 1152.0 / 48000);
 }
 
 TEST (Mp3Scan, SkipsTheFirstTagFrameOnlyAndTakesItsRate)
@@ -237,4 +245,72 @@ TEST (Mp3Scan, TagsAndDamageInRealFiles)
     EXPECT_GE (damaged.frames, plain.frames - 2000 / frameBytes - 2);
     EXPECT_EQ (damaged.minKbps, 192);
     EXPECT_EQ (damaged.maxKbps, 192);
+}
+
+TEST (Mp3Scan, AFileReadThroughASmallWindowScansAsTheWholeFile)
+{
+    // Frames, damage, tags and a "TAG" at every distance from a window's end: the window
+    // moves along the file, and each step must see what it sees in the whole buffer.
+    Bytes frames;
+    juce::Random random (3);
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto f = frame (1 + random.nextInt (14), random.nextBool());
+        frames.insert (frames.end(), f.begin(), f.end());
+
+        // Now and then a header that no frame follows, and junk.
+        if (i % 3 == 1)
+            frames.insert (frames.end(), {0xff, 0xfb, 0x90, 0x00});
+
+        for (int k = random.nextInt (6); k > 0; --k)
+            frames.push_back ((uint8_t) (random.nextBool() ? 0xff : random.nextInt (256)));
+    }
+
+    Bytes noise (30000);
+    for (auto& b : noise)
+        b = (uint8_t) random.nextInt (256);
+
+    const Bytes bigTag {'I', 'D', '3', 4, 0, 0x00, 0, 1, 0, 0}; // 16 kB, longer than a window
+    const std::pair<const char*, Bytes> cases[] = {
+        {"frames and damage", frames},
+        {"tag frame first", join ({frame (5, false, "Info"), frames})},
+        {"id3v2 longer than a window", join ({bigTag, Bytes (16384, 0xff), frames})},
+        {"id3v2 past the end", join ({bigTag, Bytes (1000, 0xff)})},
+        {"id3v1 at the end", join ({frames, text ("TAG"), Bytes (125, 'x'), frames})},
+        {"noise", noise},
+        {"zeros", Bytes (50000, 0)},
+        {"tiny", Bytes {0xff, 0xfb, 0x90}},
+        {"lame VBR", bytesOf (lame ("vbr.mp3", {"-V", "2"}))},
+        {"lame MPEG-2 with ID3v2",
+         bytesOf (lame ("window-mpeg2.mp3", {"--resample", "22.05", "-b", "32", "--tt", "A"}))},
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = Fixtures::bytes (juce::String ("window-") + juce::String (name).replace (" ", "-") + ".mp3",
+                                           juce::MemoryBlock (bytes.data(), bytes.size()));
+        const auto whole = scan (bytes);
+
+        // Each size puts frame starts, false headers and the tag at other places near a
+        // window's end (0 is taken as the smallest window).
+        std::vector<size_t> windows {0, 1 << 20};
+
+        for (size_t w = 8192; w < 8192 + 4000; w += 97)
+            windows.push_back (w);
+
+        for (auto window : windows)
+        {
+            const auto s = scanMp3Frames (file, window);
+            EXPECT_EQ (s.frames, whole.frames) << window;
+            EXPECT_EQ (s.minKbps, whole.minKbps) << window;
+            EXPECT_EQ (s.maxKbps, whole.maxKbps) << window;
+            EXPECT_EQ (s.sampleRate, whole.sampleRate) << window;
+            EXPECT_EQ (s.mpeg1, whole.mpeg1) << window;
+        }
+    }
+
+    expectEmpty (scanMp3Frames (Fixtures::folder().getChildFile ("no-such.mp3")));
+    EXPECT_GT (scan (frames).frames, 15);
 }

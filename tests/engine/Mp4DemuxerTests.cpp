@@ -163,15 +163,29 @@ struct Case
     juce::File file;
 };
 
+/** The file's first bytes, as a copy that was cut short keeps them. */
+juce::File cutShort (const juce::String& name, const juce::File& file, double fraction)
+{
+    const auto bytes = Fixtures::read (file);
+    return Fixtures::bytes (name, juce::MemoryBlock (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction)));
+}
+
 std::vector<Case> supportedFiles()
 {
     const auto mono = aacMp4 ("mp4-mono44.m4a", monoSource44());
+    const auto front = aacMp4 ("mp4-faststart.m4a", monoSource44(), {"-movflags", "+faststart"});
     return {
+        {"moov in front, cut in half", cutShort ("mp4-cut-half.m4a", front, 0.5)},
+        {"moov in front, cut in a packet", cutShort ("mp4-cut-packet.m4a", front, 0.7)},
+        {"ALAC cut short", cutShort ("mp4-alac-cut.m4a",
+                                     ffmpegMp4 ("mp4-alac-front.m4a", stereoSource48(),
+                                                {"-map", "0:a", "-c:a", "alac", "-movflags", "+faststart"}),
+                                     0.6)},
         {"mono 44.1 kHz", mono},
         {"stereo 48 kHz", aacMp4 ("mp4-stereo48.m4a", stereoSource48(), {"-b:a", "128k"})},
         {"chapter track", withChapters()},
         {"cover art", withCover()},
-        {"moov in front", aacMp4 ("mp4-faststart.m4a", monoSource44(), {"-movflags", "+faststart"})},
+        {"moov in front", front},
         {"no edit list", aacMp4 ("mp4-noedit.m4a", monoSource44(), {"-use_editlist", "0"})},
         {"ALAC", ffmpegMp4 ("mp4-alac.m4a", stereoSource48(), {"-map", "0:a", "-c:a", "alac"})},
         {"ALAC in two chunks", alacTwoChunks()},
