@@ -111,6 +111,10 @@ void stereoDispatched (benchmark::State& state) { stepFrames (state, TruePeakOve
 void stereoBlockBaseline (benchmark::State& state) { blockFrames (state, Path::baseline, 2); }
 void stereoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 2); }
 void monoBlockAvx2 (benchmark::State& state) { blockFrames (state, Path::avx2, 1); }
+void stereoBlockAvx512 (benchmark::State& state) { blockFrames (state, Path::avx512, 2); }
+void monoBlockAvx512 (benchmark::State& state) { blockFrames (state, Path::avx512, 1); }
+// The block path a new oversampler picks on this CPU, under the name bench/compare looks for.
+void stereoBlockDispatched (benchmark::State& state) { blockFrames (state, TruePeakOversampler().getCodePath(), 2); }
 } // namespace
 
 BENCHMARK (addChain)->Name ("TruePeakOversampler/addChain48");
@@ -122,3 +126,6 @@ BENCHMARK (stereoDispatched)->Name ("OversamplerStereo");
 BENCHMARK (stereoBlockBaseline)->Name ("TruePeakOversampler/stereo/block512/baseline");
 BENCHMARK (stereoBlockAvx2)->Name ("TruePeakOversampler/stereo/block512/avx2");
 BENCHMARK (monoBlockAvx2)->Name ("TruePeakOversampler/mono/block512/avx2");
+BENCHMARK (stereoBlockAvx512)->Name ("TruePeakOversampler/stereo/block512/avx512");
+BENCHMARK (monoBlockAvx512)->Name ("TruePeakOversampler/mono/block512/avx512");
+BENCHMARK (stereoBlockDispatched)->Name ("OversamplerStereoBlock");

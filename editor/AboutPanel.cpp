@@ -181,16 +181,7 @@ void LectomatEditor::showAboutPanel (bool show)
     panel->isStandalone = standalone;
 
     // Posted: the click arrives inside the panel's own mouse handler.
-    juce::Component::SafePointer<LectomatEditor> safe (this);
-    panel->onClick = [safe]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->aboutPanel.reset();
-            });
-    };
+    panel->onClick = [this] { postToEditor ([] (LectomatEditor& editor) { editor.aboutPanel.reset(); }); };
 
     aboutPanel = std::move (panel);
     addAndMakeVisible (*aboutPanel);

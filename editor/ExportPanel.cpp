@@ -262,16 +262,7 @@ void LectomatEditor::showExportPanel (bool show)
     }
 
     // Posted: the click arrives inside the panel's own mouse handler.
-    juce::Component::SafePointer<LectomatEditor> safe (this);
-    panel->onClick = [safe]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->exportPanel.reset();
-            });
-    };
+    panel->onClick = [this] { postToEditor ([] (LectomatEditor& editor) { editor.exportPanel.reset(); }); };
 
     exportPanel = std::move (panel);
     addAndMakeVisible (*exportPanel);

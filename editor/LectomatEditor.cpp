@@ -353,6 +353,8 @@ void LectomatEditor::showWindowSizeMenu()
     const auto current = window != nullptr ? window->getWidth() / (double) LectomatWindow::editorWidth : 1.0;
     const auto top = window != nullptr ? window->getMaxScale() : 1.0;
 
-    LectomatWindow::makeSizeMenu (window, current, top)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton).withMinimumWidth (220));
+    // JUCE 7 draws a menu with the default look unless it is given one.
+    auto menu = LectomatWindow::makeSizeMenu (window, current, top);
+    menu.setLookAndFeel (&look);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton).withMinimumWidth (220));
 }

@@ -60,6 +60,10 @@ void LectomatEditor::applyTheme()
 {
     setPalette (isDarkTheme (theme));
 
+    // The menus' section headers ("Appearance") are drawn by JUCE from this colour id; its
+    // default is white, which vanishes on the light palette's white menus.
+    look.setColour (juce::PopupMenu::headerTextColourId, palette.textPrimary);
+
     for (auto* button : {&clearButton, &exportButton, &allFilesButton, &previousButton, &nextButton, &sizeButton})
         setArcColour (*button, palette.textPrimary);
 
@@ -118,6 +122,8 @@ juce::PopupMenu makeAppearanceMenu (LectomatEditor& editor)
 
 void LectomatEditor::showAppearanceMenu()
 {
-    makeAppearanceMenu (*this).showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&viewButton).withMinimumWidth (150));
+    // JUCE 7 draws a menu with the default look unless it is given one.
+    auto menu = makeAppearanceMenu (*this);
+    menu.setLookAndFeel (&look);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&viewButton).withMinimumWidth (150));
 }

@@ -25,7 +25,10 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
     if (! stream->openedOk())
         return {};
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    // JUCE's WAV reader asks its stream for 5,760 bytes at a time, each a system call on a
+    // plain file stream; a buffer of 256 KiB makes that one call per 45 of them.
+    auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 1 << 18, true);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (buffered.release(), true));
     return reader;
 }
 

@@ -4,12 +4,99 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double silencePower = 1e-9;
 constexpr float overThreshold = 0.70794576f; // -3 dBFS
 constexpr int32_t gapBlocksNeeded = 13;      // longer than 240 ms
 constexpr double blockSeconds = 0.02;
+
+/** What the frame loop needs of a few frames, worked out several frames at a time: each
+    frame's power (the same operations as the frame loop, lane by lane, so the same bits),
+    the largest magnitude and whether the channels differ anywhere.
+*/
+constexpr int surveyFrames = 64;
+
+struct Survey
+{
+    double power[surveyFrames];
+    float loudest = 0.0f;
+    bool differ = false;
+};
+
+/** Fills survey and returns true when the frames are plain: no NaN, no magnitude over
+    -3 dBFS and no power of digital silence, so that the frame loop would only add up the
+    powers and raise the maxima. Otherwise returns false and the frame loop takes them.
+*/
+template <bool stereo>
+bool surveyFramesOf (const float* left, const float* right, int n, Survey& survey) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 over = _mm_set1_ps (overThreshold);
+    const __m128d silence = _mm_set1_pd (silencePower);
+    __m128 loudest = _mm_setzero_ps(), special = _mm_setzero_ps(), differ = _mm_setzero_ps();
+    __m128d quiet = _mm_setzero_pd();
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps (left + i);
+        const __m128 r = stereo ? _mm_loadu_ps (right + i) : l;
+        const __m128 magnitude = stereo ? _mm_max_ps (_mm_andnot_ps (sign, l), _mm_andnot_ps (sign, r))
+                                        : _mm_andnot_ps (sign, l);
+
+        special = _mm_or_ps (special, _mm_or_ps (_mm_cmpunord_ps (l, r), _mm_cmpgt_ps (magnitude, over)));
+        loudest = _mm_max_ps (loudest, magnitude);
+
+        if (stereo)
+            differ = _mm_or_ps (differ, _mm_cmpgt_ps (_mm_andnot_ps (sign, _mm_sub_ps (l, r)), _mm_setzero_ps()));
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128d a = _mm_cvtps_pd (half == 0 ? l : _mm_movehl_ps (l, l));
+            const __m128d b = _mm_cvtps_pd (half == 0 ? r : _mm_movehl_ps (r, r));
+            const __m128d power = stereo ? _mm_mul_pd (_mm_add_pd (_mm_mul_pd (a, a), _mm_mul_pd (b, b)),
+                                                       _mm_set1_pd (0.5))
+                                         : _mm_mul_pd (a, a);
+            quiet = _mm_or_pd (quiet, _mm_cmplt_pd (power, silence));
+            _mm_storeu_pd (survey.power + i + 2 * half, power);
+        }
+    }
+
+    if (_mm_movemask_ps (special) != 0 || _mm_movemask_pd (quiet) != 0)
+        return false;
+
+    float lanes[4];
+    _mm_storeu_ps (lanes, loudest);
+    survey.loudest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    survey.differ = _mm_movemask_ps (differ) != 0;
+
+    for (; i < n; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        const double power = stereo ? ((double) l * l + (double) r * r) * 0.5 : (double) l * l;
+        const float magnitude = stereo ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
+
+        if (l != l || r != r || magnitude > overThreshold || power < silencePower)
+            return false;
+
+        survey.power[i] = power;
+        survey.loudest = std::max (survey.loudest, magnitude);
+        survey.differ = survey.differ || (stereo && std::abs (l - r) > 0.0f);
+    }
+
+    return true;
+#else
+    (void) left, (void) right, (void) n, (void) survey;
+    return false;
+#endif
+}
 
 // Nearest integer with halves to even, whatever rounding mode the host has set.
 double roundHalfEven (double value) noexcept
@@ -183,30 +270,55 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
     bool subSilent = subBlockSilent, differ = channelsDiffer;
     const int64_t firstFrame = samplesFed;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += surveyFrames)
     {
-        const float l = left[i];
-        const float r = right[i];
-        const double power = stereo ? ((double) l * l + (double) r * r) * 0.5 : (double) l * l;
-        const float magnitude = stereo ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
+        const int count = std::min (surveyFrames, n - start);
+        const float* const l = left + start;
+        const float* const r = right + start;
+        Survey survey;
 
-        total += power;
-        sub += power;
-        quiet = power < silencePower ? quiet + 1 : 0;
-        subSilent = subSilent || quiet >= quietRunNeeded;
-
-        if (stereo)
-            differ = differ || std::abs (l - r) > 0.0f;
-
-        peak = std::max (peak, magnitude);
-        block += power;
-        column += power;
-        columnMax = std::max (columnMax, magnitude);
-
-        if (magnitude > overThreshold)
+        if (surveyFramesOf<stereo> (l, r, count, survey))
         {
-            samplesFed = firstFrame + i;
-            stepPeakEvents (magnitude);
+            // Plain frames: only the sums are left, each still one frame after the other.
+            for (int i = 0; i < count; ++i)
+            {
+                const double power = survey.power[i];
+                total += power;
+                sub += power;
+                block += power;
+                column += power;
+            }
+
+            quiet = 0; // no frame was digital silence, so no run goes on
+            differ = differ || survey.differ;
+            peak = std::max (peak, survey.loudest);
+            columnMax = std::max (columnMax, survey.loudest);
+            continue;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const double power = stereo ? ((double) l[i] * l[i] + (double) r[i] * r[i]) * 0.5 : (double) l[i] * l[i];
+            const float magnitude = stereo ? std::max (std::abs (l[i]), std::abs (r[i])) : std::abs (l[i]);
+
+            total += power;
+            sub += power;
+            quiet = power < silencePower ? quiet + 1 : 0;
+            subSilent = subSilent || quiet >= quietRunNeeded;
+
+            if (stereo)
+                differ = differ || std::abs (l[i] - r[i]) > 0.0f;
+
+            peak = std::max (peak, magnitude);
+            block += power;
+            column += power;
+            columnMax = std::max (columnMax, magnitude);
+
+            if (magnitude > overThreshold)
+            {
+                samplesFed = firstFrame + start + i;
+                stepPeakEvents (magnitude);
+            }
         }
     }
 

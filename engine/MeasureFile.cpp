@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -95,12 +97,22 @@ constexpr int stretchFrames = 4096;
 
 float loudestIn (const float* samples, int first, int end) noexcept
 {
-    float loudest = 0.0f;
+    // Magnitudes compare as their bit patterns do as (non-negative) integers, and an integer
+    // maximum vectorises where a float one does not. (A NaN would come out largest, which
+    // only weakens the skip; the samples hold none.)
+    int32_t loudest = 0;
 
     for (int i = first; i < end; ++i)
-        loudest = juce::jmax (loudest, std::abs (samples[i]));
+    {
+        int32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        bits &= 0x7fffffff;
+        loudest = bits > loudest ? bits : loudest;
+    }
 
-    return loudest;
+    float magnitude;
+    std::memcpy (&magnitude, &loudest, sizeof (magnitude));
+    return magnitude;
 }
 
 std::vector<Stretch> stretchesOf (const float* left, const float* right, int channels, int first, int end, int warmUp)
@@ -194,10 +206,13 @@ FileResult failed (const FileResult& header, const char* error, bool keepFormat)
     return result;
 }
 
-/** Reads the blocks on the calling thread and measures each while the next one is read:
-    the true peak in slices on the pool, the per-sample measurements in one more job, so
-    decoding never waits for the analysis. Each block buffer starts with the 48 frames
-    before its block, so every slice warms up on real audio.
+/** Reads the blocks on the calling thread into a ring of buffers and measures each on the
+    pool while the following ones are read. The pool runs one long-lived worker per thread
+    for the whole file: one feeds every block in turn to the analyzer, each of the others
+    takes its slice of every block's true peak. Reading only waits when the ring is full,
+    and the workers only when reading falls behind, so each stage runs at its own pace;
+    one wake-up per block starts them all. Each buffer starts with the 48 frames before
+    its block, so every slice warms up on real audio.
 */
 class BlockMeasurer
 {
@@ -208,47 +223,53 @@ public:
         , channels (channelCount)
         , threads (juce::jmax (1, peakThreads))
         , pool (threads + 1)
-        , maxima ((size_t) threads, 0.0f)
     {
-        for (auto& b : buffers)
+        for (auto& slot : ring)
         {
-            b.setSize (2, blockFrames + warmUpFrames);
-            b.clear();
+            slot.buffer.setSize (2, blockFrames + warmUpFrames);
+            slot.buffer.clear();
+            slot.maxima.assign ((size_t) threads, 0.0f);
         }
     }
+
+    ~BlockMeasurer() { stopWorkers(); }
 
     /** Measures file frames [first, end); false when progress cancelled. */
     bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
     {
-        const auto total = end - first;
-        int offsets[2] = {0, 0};
+        total = end - first;
+        const auto blocks = (total + blockFrames - 1) / blockFrames;
+        startWorkers();
 
-        if (total > 0)
-            readBlock (0, 0, (int) juce::jmin (total, (juce::int64) blockFrames), first);
-
-        for (juce::int64 done = 0, k = 0; done < total; done += blockFrames, ++k)
+        for (juce::int64 k = 0; k < blocks; ++k)
         {
-            const int current = (int) (k & 1), next = current ^ 1;
-            const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
-            startJobs (current, offsets[current], n);
+            // The slot's previous block must be measured before its buffer is read into.
+            if (k >= ringSize && ! finishBlock (k - ringSize, progress))
+                return false;
 
-            if (done + blockFrames < total)
+            auto& slot = slotOf (k);
+            const int n = framesIn (k);
+            int offset = 0;
+
+            if (k > 0)
             {
-                // The other buffer's jobs ended with the previous block.
-                for (int c = 0; c < 2; ++c)
-                    buffers[next].copyFrom (c, 0, buffers[current], c, offsets[current] + n - warmUpFrames,
-                                            warmUpFrames);
+                // The block before was full; its buffer stays untouched until it is measured.
+                const auto& previous = slotOf (k - 1);
 
-                offsets[next] = warmUpFrames;
-                const auto following = (int) juce::jmin (total - done - blockFrames, (juce::int64) blockFrames);
-                readBlock (next, warmUpFrames, following, first + done + blockFrames);
+                for (int c = 0; c < 2; ++c)
+                    slot.buffer.copyFrom (c, 0, previous.buffer, c, previous.offset + blockFrames - warmUpFrames,
+                                          warmUpFrames);
+
+                offset = warmUpFrames;
             }
 
-            waitForJobs();
-
-            if (! progress ((float) ((double) (done + n) / (double) total)))
-                return false;
+            readBlock (slot.buffer, offset, n, first + k * blockFrames);
+            publish (k, offset);
         }
+
+        for (auto k = juce::jmax ((juce::int64) 0, blocks - ringSize); k < blocks; ++k)
+            if (! finishBlock (k, progress))
+                return false;
 
         return true;
     }
@@ -256,10 +277,26 @@ public:
     float getTruePeak() const noexcept { return truePeak; }
 
 private:
-    void readBlock (int index, int offset, int n, juce::int64 fileFrame)
-    {
-        auto& buffer = buffers[index];
+    static constexpr int ringSize = 4;
 
+    struct Slot
+    {
+        juce::AudioBuffer<float> buffer;
+        int offset = 0;               // where the block starts in the buffer
+        std::vector<float> maxima;    // one per slice
+        std::atomic<int> running {0}; // workers still on this block
+        BlockSignal signal;
+    };
+
+    Slot& slotOf (juce::int64 block) noexcept { return ring[(size_t) (block % ringSize)]; }
+
+    int framesIn (juce::int64 block) const noexcept
+    {
+        return (int) juce::jmin (total - block * blockFrames, (juce::int64) blockFrames);
+    }
+
+    void readBlock (juce::AudioBuffer<float>& buffer, int offset, int n, juce::int64 fileFrame)
+    {
         for (int k = 0; k < n; k += readFrames)
         {
             const int count = juce::jmin (readFrames, n - k);
@@ -272,72 +309,148 @@ private:
                 sanitise (buffer.getWritePointer (c, offset), n);
     }
 
-    void startJobs (int index, int offset, int n)
+    /** Hands block k, now in its buffer, to every worker. */
+    void publish (juce::int64 k, int offset)
     {
-        const int length = (n + threads - 1) / threads;
-        int slices = 0;
+        auto& slot = slotOf (k);
+        slot.offset = offset;
+        slot.signal.done = false;
+        slot.running.store (threads + 1);
 
-        while (slices < threads && slices * length < n)
-            ++slices;
-
-        running.store (slices + 1);
-        const auto* left = buffers[index].getReadPointer (0);
-        const auto* right = buffers[index].getReadPointer (1);
-
-        pool.addJob ([this, left, right, offset, n] { analyse (left + offset, right + offset, n); });
-
-        for (int k = 0; k < slices; ++k)
         {
-            const TruePeakSliceJob job {k,
-                                        offset + k * length,
-                                        offset + juce::jmin ((k + 1) * length, n),
-                                        warmUpFrames,
-                                        left,
-                                        right,
-                                        channels,
-                                        maxima.data(),
-                                        &running,
-                                        &signal,
-                                        &known};
-            pool.addJob ([job] { job(); });
-        }
-    }
-
-    /** The per-sample measurements of one block, in order after the previous block's. */
-    void analyse (const float* left, const float* right, int n)
-    {
-        juce::Thread::setCurrentThreadName ("Lectomat peaks");
-        const juce::ScopedNoDenormals noDenormals;
-        analyzer.processBlock (left, right, n, channels);
-        jobFinished (&running, &signal);
-    }
-
-    void waitForJobs()
-    {
-        {
-            std::unique_lock<std::mutex> lock (signal.mutex);
-            signal.condition.wait (lock, [this] { return signal.done; });
-            signal.done = false;
+            const std::lock_guard<std::mutex> lock (workMutex);
+            published = k + 1;
         }
 
-        for (auto& m : maxima)
+        workCondition.notify_all();
+    }
+
+    /** Waits until block k is measured, takes its slices' maxima and reports its progress. */
+    bool finishBlock (juce::int64 k, const std::function<bool (float)>& progress)
+    {
+        auto& slot = slotOf (k);
+
+        {
+            std::unique_lock<std::mutex> lock (slot.signal.mutex);
+            slot.signal.condition.wait (lock, [&slot] { return slot.signal.done; });
+        }
+
+        for (auto& m : slot.maxima)
         {
             truePeak = juce::jmax (truePeak, m);
             m = 0.0f;
         }
+
+        const auto done = k * blockFrames + framesIn (k);
+        return progress ((float) ((double) done / (double) total));
+    }
+
+    void startWorkers()
+    {
+        for (int w = 0; w <= threads; ++w)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (workMutex);
+                ++workersLive;
+            }
+
+            pool.addJob ([this, w] { work (w); });
+        }
+    }
+
+    /** Ends the workers once their current block is done and waits for them: the buffers
+        they read die with this object.
+    */
+    void stopWorkers()
+    {
+        std::unique_lock<std::mutex> lock (workMutex);
+        stopping = true;
+        workCondition.notify_all();
+        workCondition.wait (lock, [this] { return workersLive == 0; });
+    }
+
+    /** Worker w's share of every block: its slice of the true peak, or with w = threads the
+        per-sample measurements, block after block in file order.
+    */
+    void work (int w)
+    {
+        // JUCE 7.0.5 cannot name a pool's threads; the platform name is set from the job instead.
+        juce::Thread::setCurrentThreadName ("Lectomat peaks");
+        const juce::ScopedNoDenormals noDenormals;
+
+        for (juce::int64 k = 0;; ++k)
+        {
+            {
+                std::unique_lock<std::mutex> lock (workMutex);
+                workCondition.wait (lock, [this, k] { return published > k || stopping; });
+
+                if (stopping)
+                {
+                    --workersLive;
+                    workCondition.notify_all();
+                    return;
+                }
+            }
+
+            measure (k, w);
+        }
+    }
+
+    void measure (juce::int64 k, int w)
+    {
+        auto& slot = slotOf (k);
+        const int n = framesIn (k);
+        const auto* left = slot.buffer.getReadPointer (0);
+        const auto* right = slot.buffer.getReadPointer (1);
+
+        if (w == threads)
+        {
+            analyzer.processBlock (left + slot.offset, right + slot.offset, n, channels);
+            jobFinished (&slot.running, &slot.signal);
+            return;
+        }
+
+        // Slices of ceil (n / threads) frames; the last block may need fewer slices than
+        // there are workers, and a worker without one only signs off.
+        const int length = (n + threads - 1) / threads;
+
+        if (w * length >= n)
+        {
+            jobFinished (&slot.running, &slot.signal);
+            return;
+        }
+
+        const TruePeakSliceJob job {w,
+                                    slot.offset + w * length,
+                                    slot.offset + juce::jmin ((w + 1) * length, n),
+                                    warmUpFrames,
+                                    left,
+                                    right,
+                                    channels,
+                                    slot.maxima.data(),
+                                    &slot.running,
+                                    &slot.signal,
+                                    &known};
+        job();
     }
 
     juce::AudioFormatReader& reader;
     LevelAnalyzer& analyzer;
     const int channels;
     const int threads;
-    juce::ThreadPool pool;
-    juce::AudioBuffer<float> buffers[2];
-    std::vector<float> maxima;
-    std::atomic<int> running {0};
-    BlockSignal signal;
+    juce::int64 total = 0;
+    Slot ring[ringSize];
     float truePeak = 0.0f;
     std::atomic<float> known {0.0f}; // the largest output found so far, for skipping
+
+    std::mutex workMutex;
+    std::condition_variable workCondition;
+    juce::int64 published = 0; // blocks handed to the workers
+    int workersLive = 0;
+    bool stopping = false;
+
+    // Last, so that it is destroyed first: its threads must end before what they use.
+    juce::ThreadPool pool;
 };
 
 std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
@@ -380,12 +493,16 @@ void TruePeakSliceJob::operator()() const
         if (! oversampler)
             oversampler.emplace();
 
-        // The block step gives exactly what stepping frame by frame gives, only faster.
+        // The block step gives exactly what stepping frame by frame gives, only faster. The
+        // warm-up's outputs are dropped, so none needs computing; of the stretch's, only
+        // those that might exceed the largest output known so far.
         const int warmUpStart = juce::jmax (0, stretch.first - warmUp);
         oversampler->reset();
-        oversampler->stepBlock (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels);
-        m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first,
-                                                   stretch.end - stretch.first, channels));
+        oversampler->stepBlockAbove (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels,
+                                     std::numeric_limits<float>::infinity());
+        m = juce::jmax (m, oversampler->stepBlockAbove (left + stretch.first, right + stretch.first,
+                                                        stretch.end - stretch.first, channels,
+                                                        known->load (std::memory_order_relaxed)));
         raise (*known, m);
     }
 

@@ -50,9 +50,11 @@ struct BlockSignal
 
     Only the maximum counts, so stretches whose outputs provably cannot exceed the largest
     output already found (known, shared by all jobs of the file) are not filtered: the
-    filter's gain bounds every output by the stretch's largest sample. The maximum, and so
-    the record, is exactly the same; speech, mostly far below its loudest peak, is measured
-    several times faster.
+    filter's gain bounds every output by the stretch's largest sample. Within the stretches
+    that remain, the oversampler's block step skips, where it can (AVX-512), runs of frames
+    whose outputs are bounded below that maximum by the samples themselves. The maximum, and
+    so the record, is exactly the same; speech, mostly far below its loudest peak, is
+    measured several times faster, and dense mastered speech still skips most of its frames.
 */
 struct TruePeakSliceJob
 {

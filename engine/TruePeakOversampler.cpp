@@ -252,18 +252,175 @@ __attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const fl
 {
     return chunkPeak<Octet> (splats, lines, frames, stereo);
 }
+
+/*  AVX-512: sixteen consecutive frames per vector, and two such runs (both channels, or
+    two groups of one channel) per pass, so that each coefficient, broadcast once, serves
+    two multiplies and sixteen sums stay in registers. Each lane of each phase still sums
+    its products in tap order from the tap-0 product, as filterPeak does; lanes past the
+    chunk's end load zeros, whose outputs of 0 never raise the result. Only "avx512f":
+    no multiply-add is fused.
+*/
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 runPairPeak (const float* coefficients,
+                                                                               const float* a, __mmask16 aLanes,
+                                                                               const float* b, __mmask16 bLanes,
+                                                                               __m512 best) noexcept
+{
+    constexpr int phases = TruePeakOversampler::phases;
+    __m512 sumsA[phases], sumsB[phases];
+    __m512 x = _mm512_maskz_loadu_ps (aLanes, a);
+    __m512 y = _mm512_maskz_loadu_ps (bLanes, b);
+
+    for (int p = 0; p < phases; ++p)
+    {
+        const __m512 c = _mm512_set1_ps (coefficients[p]);
+        sumsA[p] = _mm512_mul_ps (c, x);
+        sumsB[p] = _mm512_mul_ps (c, y);
+    }
+
+#pragma GCC unroll 1
+    for (int k = 1; k < TruePeakOversampler::taps; ++k)
+    {
+        x = _mm512_maskz_loadu_ps (aLanes, a - k);
+        y = _mm512_maskz_loadu_ps (bLanes, b - k);
+
+        for (int p = 0; p < phases; ++p)
+        {
+            const __m512 c = _mm512_set1_ps (coefficients[k * phases + p]);
+            sumsA[p] = _mm512_add_ps (sumsA[p], _mm512_mul_ps (c, x));
+            sumsB[p] = _mm512_add_ps (sumsB[p], _mm512_mul_ps (c, y));
+        }
+    }
+
+    // maxps returns its second operand when either is NaN, and best never is.
+    for (int p = 0; p < phases; ++p)
+    {
+        best = _mm512_max_ps (_mm512_abs_ps (sumsA[p]), best);
+        best = _mm512_max_ps (_mm512_abs_ps (sumsB[p]), best);
+    }
+
+    return best;
+}
+
+// The lanes of a run of 16 frames that lie before the end: remaining frames from there.
+__attribute__ ((target ("avx512f"), always_inline)) inline __mmask16 lanesBefore (int remaining) noexcept
+{
+    return remaining >= 16 ? (__mmask16) 0xffff : remaining <= 0 ? (__mmask16) 0 : (__mmask16) ((1u << remaining) - 1u);
+}
+
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 boundTerm (const float* bounds, const float* newest,
+                                                                             __mmask16 lanes, int k) noexcept
+{
+    return _mm512_mul_ps (_mm512_set1_ps (bounds[k]), _mm512_abs_ps (_mm512_maskz_loadu_ps (lanes, newest - k)));
+}
+
+/*  For 16 frames, the sum over the taps of the tap's largest coefficient magnitude times
+    the magnitude of the sample it meets: exactly, no phase's output at those frames can
+    be larger. Rounding and flushed underflows (the products and sums here and in the
+    filter, 48 terms each) stay far inside the margin that mayExceed adds.
+*/
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 outputBound (const float* bounds, const float* newest,
+                                                                               __mmask16 lanes) noexcept
+{
+    // Four sums side by side, so that the additions do not wait for one another.
+    __m512 a = boundTerm (bounds, newest, lanes, 0), b = boundTerm (bounds, newest, lanes, 1);
+    __m512 c = boundTerm (bounds, newest, lanes, 2), d = boundTerm (bounds, newest, lanes, 3);
+
+    for (int k = 4; k < TruePeakOversampler::taps; k += 4)
+    {
+        a = _mm512_add_ps (a, boundTerm (bounds, newest, lanes, k));
+        b = _mm512_add_ps (b, boundTerm (bounds, newest, lanes, k + 1));
+        c = _mm512_add_ps (c, boundTerm (bounds, newest, lanes, k + 2));
+        d = _mm512_add_ps (d, boundTerm (bounds, newest, lanes, k + 3));
+    }
+
+    return _mm512_add_ps (_mm512_add_ps (a, b), _mm512_add_ps (c, d));
+}
+
+// Whether some lane's outputs might exceed floor; NaN and infinite bounds always might.
+__attribute__ ((target ("avx512f"), always_inline)) inline bool mayExceed (__m512 bound, float floor) noexcept
+{
+    const __m512 widened = _mm512_add_ps (_mm512_mul_ps (bound, _mm512_set1_ps (1.0001f)), _mm512_set1_ps (1.0e-30f));
+    return _mm512_cmp_ps_mask (widened, _mm512_set1_ps (floor), _CMP_NLE_UQ) != 0;
+}
+
+/*  Every output of the chunk's frames (floor < 0), or only those of runs whose bound
+    exceeds floor: the rest cannot raise a maximum that is already floor.
+*/
+__attribute__ ((target ("avx512f"))) float chunkAvx512 (const float* coefficients, const float* const* lines,
+                                                        int frames, bool stereo, float floor) noexcept
+{
+    constexpr int older = TruePeakOversampler::taps - 1;
+    constexpr int phases = TruePeakOversampler::phases;
+    const bool skipping = floor >= 0.0f;
+    __m512 best = _mm512_setzero_ps();
+    float bounds[TruePeakOversampler::taps];
+
+    for (int k = 0; skipping && k < TruePeakOversampler::taps; ++k)
+    {
+        bounds[k] = 0.0f;
+
+        for (int p = 0; p < phases; ++p)
+            bounds[k] = std::max (bounds[k], std::abs (coefficients[k * phases + p]));
+    }
+
+    if (stereo)
+    {
+        for (int f = 0; f < frames; f += 16)
+        {
+            const __mmask16 lanes = lanesBefore (frames - f);
+            const float* const a = lines[0] + older + f;
+            const float* const b = lines[1] + older + f;
+
+            if (! skipping || mayExceed (outputBound (bounds, a, lanes), floor)
+                || mayExceed (outputBound (bounds, b, lanes), floor))
+                best = runPairPeak (coefficients, a, lanes, b, lanes, best);
+        }
+    }
+    else
+    {
+        for (int f = 0; f < frames; f += 32)
+        {
+            const __mmask16 aLanes = lanesBefore (frames - f), bLanes = lanesBefore (frames - f - 16);
+            const float* const a = lines[0] + older + f;
+
+            if (! skipping || mayExceed (outputBound (bounds, a, aLanes), floor)
+                || mayExceed (outputBound (bounds, a + 16, bLanes), floor))
+                best = runPairPeak (coefficients, a, aLanes, a + 16, bLanes, best);
+        }
+    }
+
+    alignas (64) float lanes[16];
+    _mm512_store_ps (lanes, best);
+    float result = 0.0f;
+
+    for (const float lane : lanes)
+        result = lane > result ? lane : result;
+
+    return result;
+}
 #endif
 } // namespace
 
 TruePeakOversampler::TruePeakOversampler() noexcept
 {
     designFilter();
-    setCodePath (CodePath::avx2);
+    setCodePath (supports (CodePath::avx512) ? CodePath::avx512 : CodePath::avx2);
     reset();
 }
 
-void TruePeakOversampler::designFilter() noexcept
+namespace
 {
+struct FilterDesign
+{
+    float coefficients[TruePeakOversampler::taps][TruePeakOversampler::phases]; // [tap][phase]
+};
+
+FilterDesign makeDesign() noexcept
+{
+    constexpr int phases = TruePeakOversampler::phases;
+    constexpr int taps = TruePeakOversampler::taps;
+    FilterDesign design;
+    auto& coefficients = design.coefficients;
     constexpr double pi = 3.14159265358979323846;
     constexpr int length = phases * taps;
     constexpr double denominator = length - 1;
@@ -289,6 +446,17 @@ void TruePeakOversampler::designFilter() noexcept
         for (int k = 0; k < taps; ++k)
             coefficients[k][p] /= sum;
     }
+
+    return design;
+}
+} // namespace
+
+void TruePeakOversampler::designFilter() noexcept
+{
+    // The same for every oversampler, and files make a fresh one for every slice: the
+    // sines and cosines are computed once.
+    static const FilterDesign design = makeDesign();
+    std::memcpy (coefficients, design.coefficients, sizeof (coefficients));
 
     for (int k = 0; k < taps; ++k)
         for (int p = 0; p < phases; ++p)
@@ -320,7 +488,8 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
     const float* c = &coefficients[0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    const float result = codePath == CodePath::avx2 ? peakAvx2 (c, newest, stereo) : peakBaseline (c, newest, stereo);
+    const float result = codePath != CodePath::baseline ? peakAvx2 (c, newest, stereo)
+                                                        : peakBaseline (c, newest, stereo);
 #else
     const float result = peakBaseline (c, newest, stereo);
 #endif
@@ -333,6 +502,19 @@ float TruePeakOversampler::step (float left, float right, int channels) noexcept
 }
 
 float TruePeakOversampler::stepBlock (const float* left, const float* right, int frames, int channels) noexcept
+{
+    return pushBlock (left, right, frames, channels, -1.0f);
+}
+
+float TruePeakOversampler::stepBlockAbove (const float* left, const float* right, int frames, int channels,
+                                           float floor) noexcept
+{
+    // Only the AVX-512 path bounds its outputs before computing them; the others compute all.
+    return pushBlock (left, right, frames, channels, floor >= 0.0f ? floor : 0.0f);
+}
+
+float TruePeakOversampler::pushBlock (const float* left, const float* right, int frames, int channels,
+                                      float floor) noexcept
 {
     const bool stereo = channels > 1;
     const int channelCount = stereo ? 2 : 1;
@@ -358,8 +540,10 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
         const float* c = &splats[0][0][0];
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-        const float chunk = codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, count, stereo)
-                                                       : chunkBaseline (c, linePointers, count, stereo);
+        const float chunk = codePath == CodePath::avx512
+                                ? chunkAvx512 (&coefficients[0][0], linePointers, count, stereo, floor)
+                            : codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, count, stereo)
+                                                         : chunkBaseline (c, linePointers, count, stereo);
 #else
         const float chunk = chunkBaseline (c, linePointers, count, stereo);
 #endif
@@ -414,8 +598,13 @@ bool TruePeakOversampler::supports (CodePath path) noexcept
         return true;
 
 #if LECTOMAT_OVERSAMPLER_AVX2
-    // Also checks that the operating system saves the YMM registers.
+    // Also checks that the operating system saves the YMM (and for AVX-512 the ZMM and
+    // mask) registers.
     __builtin_cpu_init();
+
+    if (path == CodePath::avx512)
+        return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx2") != 0;
+
     return __builtin_cpu_supports ("avx2") != 0;
 #else
     return false;

@@ -19,7 +19,8 @@ public:
     enum class CodePath
     {
         baseline, // the x86-64 baseline (SSE2), also used elsewhere
-        avx2      // 256-bit vectors, chosen at run time when the CPU has AVX2
+        avx2,     // 256-bit vectors, chosen at run time when the CPU has AVX2
+        avx512    // stepBlock in 512-bit vectors (16 frames side by side), step as avx2
     };
 
     /** Designs the filter, picks the fastest code path this CPU supports, then resets. [any thread] */
@@ -40,6 +41,13 @@ public:
         than step: several frames' filter sums run side by side. [audio thread]
     */
     float stepBlock (const float* left, const float* right, int frames, int channels) noexcept;
+
+    /** The same as stepBlock where some result exceeds floor. Outputs that provably cannot
+        exceed floor may be left uncomputed, so a result at or below floor only says that
+        none exceeds it; the maximum is raised by the computed outputs only. The history
+        always ends as stepBlock leaves it. [audio thread]
+    */
+    float stepBlockAbove (const float* left, const float* right, int frames, int channels, float floor) noexcept;
 
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
@@ -79,4 +87,5 @@ private:
     CodePath codePath = CodePath::baseline;
 
     void designFilter() noexcept;
+    float pushBlock (const float* left, const float* right, int frames, int channels, float floor) noexcept;
 };

@@ -10,15 +10,6 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-MeasurementRecord fiveFixRecord()
-{
-    auto r = exportRecord (-27.0f, -1.0f, -52.0f);
-    r.head = 7.0f;
-    r.tail = 6.2f;
-    r.truePeak = 0.3f;
-    return r;
-}
-
 template <typename Paint>
 std::unique_ptr<DrawnTextRecorder> record (Paint&& paint)
 {

@@ -10,15 +10,6 @@ using namespace verdicttest;
 
 namespace
 {
-MeasurementRecord fiveFixRecord()
-{
-    auto r = exportRecord (-27.0f, -1.0f, -52.0f);
-    r.head = 7.0f;
-    r.tail = 6.2f;
-    r.truePeak = 0.3f;
-    return r;
-}
-
 // A level map that wanders around the record's level and peak, the same on every run.
 std::shared_ptr<const Lectomat::History> levelMapOf (const MeasurementRecord& record)
 {

@@ -1,36 +1,7 @@
 #include "tests/editor/EditorTestSupport.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 namespace
 {
-// Set before main, and so before anything in JUCE resolves "~". Each test process
-// (ctest runs them in parallel) gets its own folder.
-struct PrivateHome
-{
-    PrivateHome()
-        : folder (juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("editor-home-" + juce::String ((int) getpid())))
-    {
-        folder.deleteRecursively();
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~PrivateHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
-PrivateHome& privateHome()
-{
-    static PrivateHome home;
-    return home;
-}
-
-[[maybe_unused]] const auto& homeSetEarly = privateHome();
-
 juce::File goldenFile (const juce::String& name)
 {
     return juce::File (LECTOMAT_TEST_SOURCE_DIR).getChildFile ("editor/golden").getChildFile (name + ".png");
@@ -54,10 +25,6 @@ int channelDifference (juce::Colour a, juce::Colour b)
 
 namespace editortest
 {
-juce::File testHome() { return privateHome().folder; }
-
-juce::File talworksFolder() { return testHome().getChildFile (".config").getChildFile ("Talworks"); }
-
 juce::File scratchFolder()
 {
     auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("editor-images");

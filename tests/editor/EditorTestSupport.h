@@ -4,16 +4,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/common/TestHome.h"
+
 // Shared by the editor's tests: a private home folder, painting components into images and
 // comparing them with reference images kept under tests/editor/golden.
 namespace editortest
 {
-/** The private home folder of this test process: HOME points here from before main, so
-    the settings the editor writes never touch the real user's folders. */
-juce::File testHome();
-
-/** The Talworks settings folder inside the test home. */
-juce::File talworksFolder();
+using testhome::talworksFolder;
+using testhome::testHome;
 
 /** Paints a component (and its children) at the given scale into an opaque image. */
 juce::Image paintComponent (juce::Component& component, float scale = 1.0f);

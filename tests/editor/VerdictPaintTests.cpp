@@ -5,15 +5,6 @@ using namespace verdicttest;
 
 namespace
 {
-MeasurementRecord fiveFixRecord()
-{
-    auto r = exportRecord (-27.0f, -1.0f, -52.0f);
-    r.head = 7.0f;
-    r.tail = 6.2f;
-    r.truePeak = 0.3f;
-    return r;
-}
-
 juce::Image paintStatus (LectomatEditor& e, const ViewState& view)
 {
     const auto advice = adviceOf (view);

@@ -107,6 +107,15 @@ MeasurementRecord exportRecord (float rms, float peak, float noise, float second
     return r;
 }
 
+MeasurementRecord fiveFixRecord()
+{
+    auto r = exportRecord (-27.0f, -1.0f, -52.0f);
+    r.head = 7.0f;
+    r.tail = 6.2f;
+    r.truePeak = 0.3f;
+    return r;
+}
+
 ResultSnapshot snapshotOf (const MeasurementRecord& record, juce::int64 finishedAt)
 {
     ResultSnapshot s;

@@ -27,6 +27,9 @@ struct EditorRig
     of 2 s at each end, 44.1 kHz mono. */
 MeasurementRecord exportRecord (float rms, float peak, float noise, float seconds = 754.0f);
 
+/** A failing export with five fixes: quiet, peaks over, noisy, too much room tone at both ends. */
+MeasurementRecord fiveFixRecord();
+
 /** A snapshot of a record with a finish time (0 for none) and an empty level map. */
 ResultSnapshot snapshotOf (const MeasurementRecord& record, juce::int64 finishedAt = 0);
 

@@ -12,15 +12,6 @@ std::string bytes (const juce::String& s) { return s.toStdString(); }
 
 const std::string sep = "  \u00b7  ";
 
-MeasurementRecord fiveFixRecord()
-{
-    auto r = exportRecord (-27.0f, -1.0f, -52.0f);
-    r.head = 7.0f;
-    r.tail = 6.2f;
-    r.truePeak = 0.3f;
-    return r;
-}
-
 ViewState playbackView (const ResultSnapshot& shown)
 {
     auto v = exportView (shown);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -788,5 +789,106 @@ TEST (LevelAnalyzer, BlocksGiveTheSameRecordAndMapAsFrames)
         EXPECT_EQ (a.eventsTotal, b.eventsTotal);
         EXPECT_EQ (std::memcmp (a.eventSeconds, b.eventSeconds, sizeof (a.eventSeconds)), 0);
         EXPECT_EQ (std::memcmp (a.eventPeak, b.eventPeak, sizeof (a.eventPeak)), 0);
+    }
+}
+
+TEST (LevelAnalyzer, BlocksMatchFramesBitForBitOnAwkwardSamples)
+{
+    // Frames that the block form must hand to its frame-by-frame path, scattered among
+    // plain ones at odd places, so that they fall anywhere inside the groups it surveys.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float over = std::nextafter (0.70794576f, 1.0f); // just over -3 dBFS
+    const float denormal = 1.0e-40f;
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::vector<std::pair<size_t, std::pair<float, float>>> frames; // frame, left and right
+        bool sameChannels;                                              // right copies left
+    };
+
+    const Case cases[] {
+        {"NaN on either side", 2, {{1001, {nan, 0.6f}}, {5003, {0.6f, nan}}, {9000, {nan, nan}}}, false},
+        {"infinities", 2, {{777, {infinity, 0.0f}}, {70001, {0.2f, -infinity}}}, false},
+        {"peaks at and just over -3 dBFS",
+         2,
+         {{65, {0.70794576f, 0.1f}}, {129, {0.1f, over}}, {40000, {-over, 0.0f}}},
+         false},
+        {"one mono peak over -3 dBFS", 1, {{63, {over, 0.0f}}, {64, {-over, 0.0f}}}, false},
+        {"denormals", 2, {{300, {denormal, -denormal}}, {301, {denormal, denormal}}, {302, {0.0f, denormal}}}, false},
+        {"identical channels but for one frame", 2, {{12345, {0.25f, 0.2500001f}}}, true},
+        {"identical channels throughout", 2, {}, true},
+    };
+
+    std::mt19937 random (11u);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Signal s;
+        s.channels = c.channels;
+        s.speech (rate, random);
+
+        // Isolated zero frames and silent runs of 95 to 97 frames (2 ms is 96) at odd places.
+        for (size_t i = 200; i < s.size(); i += 997)
+            s.left[i] = s.right[i] = 0.0f;
+
+        for (const int run : {95, 96, 97})
+            for (size_t i = 0; i < (size_t) run; ++i)
+                s.left[(size_t) (run * 211) + i] = s.right[(size_t) (run * 211) + i] = 0.0f;
+
+        // Runs of 49 or 50 silent frames with 64 frames of sound between them, ending at
+        // every place in a group: no two may add up to the 96 that mark a sub-block as silent.
+        for (size_t k = 0, at = 30000; k < 128; ++k)
+        {
+            const size_t run = 49 + k % 2;
+
+            for (size_t i = 0; i < run; ++i)
+                s.left[at + i] = s.right[at + i] = 0.0f;
+
+            at += run + 64;
+        }
+
+        if (c.sameChannels)
+            s.right = s.left;
+
+        for (const auto& [frame, values] : c.frames)
+        {
+            s.left[frame] = values.first;
+            s.right[frame] = c.channels > 1 ? values.second : 0.0f;
+        }
+
+        LevelAnalyzer frames, blocks;
+
+        for (size_t i = 0; i < s.size(); ++i)
+            frames.process (s.left[i], s.right[i], c.channels);
+
+        const int sizes[] {1, 3, 63, 64, 65, 4097, 130};
+        size_t done = 0;
+
+        for (int k = 0; done < s.size(); ++k)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) sizes[k % 7], s.size() - done);
+            blocks.processBlock (s.left.data() + done, s.right.data() + done, n, c.channels);
+            done += (size_t) n;
+        }
+
+        const auto record = blocks.finish();
+        const auto a = toValues (record);
+        const auto b = toValues (frames.finish());
+        EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (a[0]) * a.size()), 0);
+        EXPECT_EQ (record.sameChannels, c.sameChannels && c.frames.empty());
+
+        const auto& x = blocks.getMap();
+        const auto& y = frames.getMap();
+        ASSERT_EQ (x.columns, y.columns);
+        EXPECT_EQ (std::memcmp (x.power, y.power, sizeof (x.power[0]) * (size_t) x.columns), 0);
+        EXPECT_EQ (std::memcmp (x.peak, y.peak, sizeof (x.peak[0]) * (size_t) x.columns), 0);
+        ASSERT_EQ (x.eventsKept, y.eventsKept);
+        EXPECT_EQ (x.eventsTotal, y.eventsTotal);
+        EXPECT_EQ (std::memcmp (x.eventSeconds, y.eventSeconds, sizeof (x.eventSeconds[0]) * (size_t) x.eventsKept), 0);
+        EXPECT_EQ (std::memcmp (x.eventPeak, y.eventPeak, sizeof (x.eventPeak[0]) * (size_t) x.eventsKept), 0);
     }
 }

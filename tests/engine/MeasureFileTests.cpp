@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
 #include "engine/AudioReaders.h"
+#include "engine/LevelAnalyzer.h"
 #include "engine/MeasureFile.h"
 #include "engine/TruePeakOversampler.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -158,6 +162,74 @@ TEST (MeasureFile, TruePeakDoesNotDependOnTheSlicing)
     const auto silent = Fixtures::floatWav ("slices-silent.wav", 44100, 2, quiet);
     EXPECT_EQ (measure (silent, 0.0, -1.0, 8).record.truePeak, wholeFileTruePeak (silent));
     EXPECT_EQ (measure (silent, 0.0, -1.0, 1).record.truePeak, wholeFileTruePeak (silent));
+}
+
+TEST (MeasureFile, LongFilesGiveWhatOneAnalyzerGivesOverTheWholeFile)
+{
+    // Eleven blocks, so that every block buffer is read into several times, with bursts
+    // in several blocks and one across a block boundary.
+    const auto file = burstFile ("long.wav", 62.0, {3.0, 262144.0 * 3 / 44100 - 0.02, 29.9, 41.0, 59.0, 61.5});
+
+    auto reader = openReader (file, true);
+    ASSERT_NE (reader, nullptr);
+    const int frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (2, frames);
+    reader->read (&buffer, 0, frames, 0, true, true);
+    LevelAnalyzer whole;
+    whole.prepare (reader->sampleRate);
+
+    for (int i = 0; i < frames; ++i)
+        whole.process (buffer.getSample (0, i), buffer.getSample (1, i), 2);
+
+    // As measureFile completes the record.
+    auto expected = whole.finish();
+    expected.kind = 2;
+    expected.finished = true;
+    expected.startSeconds = -1.0f;
+    const auto& map = whole.getMap();
+
+    for (const int threads : {1, 3, 8})
+    {
+        SCOPED_TRACE (testing::Message() << threads << " threads");
+        const auto r = measure (file, 0.0, -1.0, threads);
+        ASSERT_TRUE (r.error.isEmpty());
+        EXPECT_EQ (toValues (r.record), toValues (expected));
+        EXPECT_EQ (r.record.truePeak, wholeFileTruePeak (file));
+
+        ASSERT_NE (r.history, nullptr);
+        ASSERT_EQ (r.history->columns, map.columns);
+        EXPECT_EQ (std::memcmp (r.history->power, map.power, sizeof (map.power[0]) * (size_t) map.columns), 0);
+        EXPECT_EQ (std::memcmp (r.history->peak, map.peak, sizeof (map.peak[0]) * (size_t) map.columns), 0);
+        ASSERT_EQ (r.history->eventsKept, map.eventsKept);
+        EXPECT_EQ (r.history->eventsKept, 6);
+        EXPECT_EQ (std::memcmp (r.history->eventSeconds, map.eventSeconds,
+                                sizeof (map.eventSeconds[0]) * (size_t) map.eventsKept),
+                   0);
+    }
+
+    // Progress comes once per block, in order; cancelling with blocks still in hand stops.
+    std::vector<float> calls;
+    FileResult r;
+    measureFile (
+        r, file,
+        [&] (float f)
+        {
+            calls.push_back (f);
+            return true;
+        },
+        0.0, -1.0);
+    ASSERT_EQ (calls.size(), (size_t) ((frames + 262143) / 262144));
+    EXPECT_TRUE (std::is_sorted (calls.begin(), calls.end()));
+    EXPECT_EQ (calls.back(), 1.0f);
+
+    int seen = 0;
+    FileResult cancelled;
+    cancelled.fileName = "stale";
+    measureFile (
+        cancelled, file, [&] (float) { return ++seen < 2; }, 0.0, -1.0);
+    EXPECT_EQ (seen, 2);
+    EXPECT_TRUE (cancelled.fileName.isEmpty());
+    EXPECT_EQ (cancelled.history, nullptr);
 }
 
 TEST (MeasureFile, QuietStretchesWithHigherInterSamplePeaksAreNotSkipped)

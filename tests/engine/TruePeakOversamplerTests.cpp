@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -84,13 +87,27 @@ std::vector<Path> availablePaths()
 {
     std::vector<Path> paths {Path::baseline};
 
-    if (TruePeakOversampler::supports (Path::avx2))
-        paths.push_back (Path::avx2);
+    for (const auto path : {Path::avx2, Path::avx512})
+        if (TruePeakOversampler::supports (path))
+            paths.push_back (path);
 
     return paths;
 }
 
-const char* nameOf (Path path) { return path == Path::avx2 ? "avx2" : "baseline"; }
+const char* nameOf (Path path)
+{
+    switch (path)
+    {
+        case Path::baseline:
+            return "baseline";
+        case Path::avx2:
+            return "avx2";
+        case Path::avx512:
+            return "avx512";
+    }
+
+    return "unknown";
+}
 } // namespace
 
 TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
@@ -104,11 +121,30 @@ TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
                 << "phase " << p << " tap " << k;
 }
 
-TEST (TruePeakOversampler, PicksAvx2WhenTheCpuHasIt)
+TEST (TruePeakOversampler, PicksTheWidestPathTheCpuHas)
 {
     const TruePeakOversampler oversampler;
-    const auto expected = TruePeakOversampler::supports (Path::avx2) ? Path::avx2 : Path::baseline;
+    const auto expected = TruePeakOversampler::supports (Path::avx512) ? Path::avx512
+                          : TruePeakOversampler::supports (Path::avx2) ? Path::avx2
+                                                                       : Path::baseline;
     EXPECT_EQ (oversampler.getCodePath(), expected);
+
+    // AVX-512 steps frame by frame as AVX2 does, so it needs both.
+    if (TruePeakOversampler::supports (Path::avx512))
+    {
+        EXPECT_TRUE (TruePeakOversampler::supports (Path::avx2));
+    }
+}
+
+TEST (TruePeakOversampler, AnUnsupportedPathFallsBackToTheBaseline)
+{
+    for (const auto path : {Path::baseline, Path::avx2, Path::avx512})
+    {
+        SCOPED_TRACE (nameOf (path));
+        TruePeakOversampler oversampler;
+        oversampler.setCodePath (path);
+        EXPECT_EQ (oversampler.getCodePath(), TruePeakOversampler::supports (path) ? path : Path::baseline);
+    }
 }
 
 TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
@@ -134,22 +170,48 @@ TEST (TruePeakOversampler, EveryPathMatchesThePlainReadingBitForBit)
             std::mt19937 random (1234u + (unsigned) c.channels);
             std::uniform_real_distribution<float> sample (-c.scale, c.scale);
 
-            TruePeakOversampler oversampler;
+            TruePeakOversampler oversampler, blocks;
             oversampler.setCodePath (path);
+            blocks.setCodePath (path);
             ASSERT_EQ (oversampler.getCodePath(), path);
             ReferenceOversampler reference;
 
+            std::vector<float> left ((size_t) c.frames), right ((size_t) c.frames), expected ((size_t) c.frames);
+
             for (int i = 0; i < c.frames; ++i)
             {
-                const float left = sample (random);
-                const float right = sample (random);
-                const float expected = reference.step (left, right, c.channels);
-                const float actual = oversampler.step (left, right, c.channels);
+                left[(size_t) i] = sample (random);
+                right[(size_t) i] = sample (random);
+                expected[(size_t) i] = reference.step (left[(size_t) i], right[(size_t) i], c.channels);
+                const float actual = oversampler.step (left[(size_t) i], right[(size_t) i], c.channels);
 
-                ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "frame " << i;
+                ASSERT_EQ (bitsOf (actual), bitsOf (expected[(size_t) i])) << "frame " << i;
             }
 
             EXPECT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+
+            // The same frames through stepBlock, in blocks of random length (mostly long,
+            // as files are measured, some short), each compared with the plain reading's
+            // largest output over its frames.
+            std::uniform_int_distribution<int> length (0, 700);
+            float expectedMaximum = 0.0f;
+
+            for (int done = 0; done < c.frames;)
+            {
+                const int n = std::min (c.frames - done,
+                                        length (random) < 100 ? length (random) % 40 : length (random));
+                float largest = 0.0f;
+
+                for (int i = done; i < done + n; ++i)
+                    largest = std::max (largest, expected[(size_t) i]);
+
+                const float actual = blocks.stepBlock (left.data() + done, right.data() + done, n, c.channels);
+                ASSERT_EQ (bitsOf (actual), bitsOf (largest)) << "block of " << n << " at frame " << done;
+
+                expectedMaximum = std::max (expectedMaximum, largest);
+                ASSERT_EQ (bitsOf (blocks.getMaximum()), bitsOf (expectedMaximum)) << "frame " << done;
+                done += n;
+            }
         }
     }
 }
@@ -287,6 +349,75 @@ TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
             }
 
             // The history after the blocks is the reference's: single steps still agree.
+            for (int i = 0; i < 200; ++i)
+            {
+                const float l = sample (random), r = sample (random);
+                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
+            }
+        }
+    }
+}
+
+TEST (TruePeakOversampler, BlocksAboveAFloorGiveTheBlockResultWheneverItExceedsTheFloor)
+{
+    // Noise whose level swings by 40 dB, so that some runs of frames stay far below the
+    // floor, some come near it and some exceed it; floors from none at all to above
+    // everything, and the previous block's result, as a file's measurement uses it.
+    std::mt19937 random (2024);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> length (1, 1200);
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto path : availablePaths())
+    {
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << channels << " channels");
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ReferenceOversampler reference;
+            std::vector<float> left (1200), right (1200);
+            float previous = 0.0f;
+            int frame = 0, exceeded = 0, below = 0;
+
+            for (int round = 0; round < 3000; ++round)
+            {
+                const int n = length (random);
+                float expected = 0.0f;
+
+                for (int i = 0; i < n; ++i, ++frame)
+                {
+                    const float level = std::pow (10.0f, -2.0f * (0.5f + 0.5f * std::sin ((float) frame * 1.0e-3f)));
+                    left[(size_t) i] = sample (random) * level;
+                    right[(size_t) i] = sample (random) * level;
+                    expected = std::max (expected, reference.step (left[(size_t) i], right[(size_t) i], channels));
+                }
+
+                const float floors[] {
+                    -1.0f,   0.0f, 0.01f, previous, expected, std::nextafter (expected, 0.0f), expected * 1.001f,
+                    infinity};
+                const float floor = floors[(size_t) round % std::size (floors)];
+                const float actual = oversampler.stepBlockAbove (left.data(), channels > 1 ? right.data() : nullptr, n,
+                                                                 channels, floor);
+
+                if (expected > floor)
+                {
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "round " << round << ", floor " << floor;
+                    ++exceeded;
+                }
+                else
+                {
+                    ASSERT_LE (actual, expected) << "round " << round;
+                    ++below;
+                }
+
+                previous = expected;
+            }
+
+            EXPECT_GT (exceeded, 1000);
+            EXPECT_GT (below, 1000);
+
+            // The history is the reference's whatever was skipped: single steps agree.
             for (int i = 0; i < 200; ++i)
             {
                 const float l = sample (random), r = sample (random);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KitTestHelper.h"
-#include "KitTestHome.h"
+#include "tests/common/TestHome.h"
 #include "KitTestMessages.h"
 #include "kit/InfoStrip.h"
 

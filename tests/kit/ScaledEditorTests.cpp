@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KitTestHome.h"
+#include "tests/common/TestHome.h"
 #include "KitTestProcessor.h"
 #include "kit/ScaledEditor.h"
 #include "kit/WindowSettings.h"

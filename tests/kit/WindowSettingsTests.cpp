@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KitTestHome.h"
+#include "tests/common/TestHome.h"
 #include "kit/WindowSettings.h"
 
 #include <thread>

@@ -1,4 +1,4 @@
-#include "KitTestHome.h"
+#include "tests/common/TestHome.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -32,9 +32,9 @@ PrivateHome& privateHome()
 [[maybe_unused]] const auto& homeSetEarly = privateHome();
 } // namespace
 
-namespace kittest
+namespace testhome
 {
 juce::File testHome() { return privateHome().folder; }
 
 juce::File talworksFolder() { return testHome().getChildFile (".config").getChildFile ("Talworks"); }
-} // namespace kittest
+} // namespace testhome
