@@ -389,6 +389,31 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
     return result;
 }
 
+float TruePeakOversampler::getTrailingPeak (int channels) const noexcept
+{
+    // The chunk step over zeros, on lines of each channel's 47 newest samples and then
+    // zeros: the same sums as stepping, without touching the history. The 48th zero's
+    // outputs are all 0, which keeps the count a multiple of every path's lanes.
+    constexpr int zeros = taps;
+    static_assert (zeros % chunkAlignment == 0);
+
+    const bool stereo = channels > 1;
+    float lines[2][taps - 1 + zeros] {};
+
+    for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
+
+    const float* const linePointers[2] {lines[0], lines[stereo ? 1 : 0]};
+    const float* c = &splats[0][0][0];
+
+#if LECTOMAT_OVERSAMPLER_AVX2
+    return codePath == CodePath::avx2 ? chunkAvx2 (c, linePointers, zeros, stereo)
+                                      : chunkBaseline (c, linePointers, zeros, stereo);
+#else
+    return chunkBaseline (c, linePointers, zeros, stereo);
+#endif
+}
+
 double TruePeakOversampler::getGainBound() const noexcept
 {
     double largest = 0.0;

@@ -41,6 +41,13 @@ public:
     */
     float stepBlock (const float* left, const float* right, int frames, int channels) noexcept;
 
+    /** The largest output the samples already pushed still owe: the outputs of 47 more
+        zero samples, after which every sample has met every tap. The state is left as it
+        is, so the filter runs on unchanged. At the end of a file or take this completes the
+        maximum. A fixed amount of work, without allocation. [audio thread]
+    */
+    float getTrailingPeak (int channels) const noexcept;
+
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
 
