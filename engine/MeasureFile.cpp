@@ -4,6 +4,7 @@
 #include "engine/LevelAnalyzer.h"
 #include "engine/Mp3Scan.h"
 #include "engine/TruePeakOversampler.h"
+#include "engine/platform/RegularFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -208,14 +209,21 @@ public:
         , analyzer (a)
         , channels (channelCount)
         , threads (juce::jmax (1, peakThreads))
-        , pool (threads + 1)
         , maxima ((size_t) threads, 0.0f)
+        , pool (threads + 1)
     {
         for (auto& b : buffers)
         {
             b.setSize (2, blockFrames + warmUpFrames);
             b.clear();
         }
+    }
+
+    /** A reader that throws while a block's jobs run must not free what they read. */
+    ~BlockMeasurer()
+    {
+        if (jobsRunning)
+            waitForJobs();
     }
 
     /** Measures file frames [first, end); false when progress cancelled. */
@@ -231,7 +239,7 @@ public:
         {
             const int current = (int) (k & 1), next = current ^ 1;
             const int n = (int) juce::jmin (total - done, (juce::int64) blockFrames);
-            startJobs (current, offsets[current], n);
+            startJobs (current, offsets[current], n, done + n == total);
 
             if (done + blockFrames < total)
             {
@@ -273,7 +281,8 @@ private:
                 sanitise (buffer.getWritePointer (c, offset), n);
     }
 
-    void startJobs (int index, int offset, int n)
+    /** Last: the block ends the measured audio. */
+    void startJobs (int index, int offset, int n, bool last)
     {
         const int length = (n + threads - 1) / threads;
         int slices = 0;
@@ -282,6 +291,7 @@ private:
             ++slices;
 
         running.store (slices + 1);
+        jobsRunning = true;
         const auto* left = buffers[index].getReadPointer (0);
         const auto* right = buffers[index].getReadPointer (1);
 
@@ -296,6 +306,7 @@ private:
                                         left,
                                         right,
                                         channels,
+                                        last && k == slices - 1,
                                         maxima.data(),
                                         &running,
                                         &signal,
@@ -321,6 +332,8 @@ private:
             signal.done = false;
         }
 
+        jobsRunning = false;
+
         for (auto& m : maxima)
         {
             truePeak = juce::jmax (truePeak, m);
@@ -332,13 +345,16 @@ private:
     LevelAnalyzer& analyzer;
     const int channels;
     const int threads;
-    juce::ThreadPool pool;
     juce::AudioBuffer<float> buffers[2];
     std::vector<float> maxima;
     std::atomic<int> running {0};
     BlockSignal signal;
+    bool jobsRunning = false; // a block's jobs were started and not yet waited for
     float truePeak = 0.0f;
     std::atomic<float> known {0.0f}; // the largest output found so far, for skipping
+
+    // Last, so that it goes first: its jobs use everything above.
+    juce::ThreadPool pool;
 };
 
 std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyzer, float partStart, bool part)
@@ -352,6 +368,69 @@ std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyze
             history->eventSeconds[i] += partStart;
 
     return history;
+}
+
+/** Measures an open reader into result: the file's header as given, at most maxSeconds
+    when that is above 0.
+*/
+void measureOpened (FileResult& result, FileResult header, juce::AudioFormatReader& reader, double maxSeconds,
+                    const std::function<bool (float)>& progress, double partStart, double partEnd, int peakThreads)
+{
+    // Room tone near the denormal range must not slow the reading and conversion down.
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! (reader.sampleRate > 0.0) || reader.lengthInSamples < 1 || reader.numChannels < 1)
+    {
+        result = failed (header, unreadable, false);
+        return;
+    }
+
+    const double rate = reader.sampleRate;
+    header.sampleRate = (float) rate;
+    header.channels = juce::jmin ((int) reader.numChannels, 2);
+
+    auto analyzer = std::make_unique<LevelAnalyzer>();
+    analyzer->prepare (rate);
+    analyzer->reset();
+    analyzer->useGivenTruePeak = true;
+
+    BlockMeasurer measurer (reader, *analyzer, header.channels, peakThreads);
+
+    auto frames = reader.lengthInSamples;
+
+    if (maxSeconds > 0.0)
+        frames = juce::jmin (frames, roundFrames (maxSeconds * rate));
+
+    const auto range = chooseRange (frames, rate, partStart, partEnd);
+
+    if (range.part)
+    {
+        if (range.end - range.first < (juce::int64) std::trunc (rate))
+        {
+            result = failed (header, tooShort, true);
+            return;
+        }
+
+        header.partStart = (float) ((double) range.first / rate);
+        header.partEnd = (float) ((double) range.end / rate);
+    }
+
+    if (! measurer.run (range.first, range.end, progress))
+    {
+        result = FileResult();
+        return;
+    }
+
+    analyzer->givenTruePeak = measurer.getTruePeak();
+
+    FileResult measured;
+    measured.copyHeader (header);
+    measured.record = analyzer->finish();
+    measured.record.kind = 2;
+    measured.record.finished = true;
+    measured.record.startSeconds = -1.0f;
+    measured.history = historyOf (*analyzer, measured.partStart, range.part);
+    result = std::move (measured);
 }
 } // namespace
 
@@ -387,6 +466,11 @@ void TruePeakSliceJob::operator()() const
         oversampler->stepBlock (left + warmUpStart, right + warmUpStart, stretch.first - warmUpStart, channels);
         m = juce::jmax (m, oversampler->stepBlock (left + stretch.first, right + stretch.first,
                                                    stretch.end - stretch.first, channels));
+
+        // The outputs still owed for the last samples (the stretch bound covers them too).
+        if (ending && stretch.end == end)
+            m = juce::jmax (m, oversampler->getTrailingPeak (channels));
+
         raise (*known, m);
     }
 
@@ -412,6 +496,13 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
     header.fileName = file.getFileName();
     header.type = fileTypeFor (header.fileName);
 
+    // A named pipe would block the MP3 scan's opening, a device never end.
+    if (! Lectomat::Platform::isRegularFile (file))
+    {
+        result = failed (header, unreadable, false);
+        return;
+    }
+
     Mp3Facts mp3;
 
     if (header.type == FileType::mp3)
@@ -422,56 +513,20 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 
     const auto reader = openReader (file, mp3.fallbackAllowed);
 
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr)
     {
         result = failed (header, unreadable, false);
         return;
     }
 
-    const double rate = reader->sampleRate;
-    header.sampleRate = (float) rate;
-    header.channels = juce::jmin ((int) reader->numChannels, 2);
+    measureOpened (result, header, *reader, mp3.seconds, progress, partStart, partEnd, peakThreads);
+}
 
-    auto analyzer = std::make_unique<LevelAnalyzer>();
-    analyzer->prepare (rate);
-    analyzer->reset();
-    analyzer->useGivenTruePeak = true;
-
-    BlockMeasurer measurer (*reader, *analyzer, header.channels, peakThreads);
-
-    auto frames = reader->lengthInSamples;
-
-    if (mp3.seconds > 0.0)
-        frames = juce::jmin (frames, roundFrames (mp3.seconds * rate));
-
-    const auto range = chooseRange (frames, rate, partStart, partEnd);
-
-    if (range.part)
-    {
-        if (range.end - range.first < (juce::int64) std::trunc (rate))
-        {
-            result = failed (header, tooShort, true);
-            return;
-        }
-
-        header.partStart = (float) ((double) range.first / rate);
-        header.partEnd = (float) ((double) range.end / rate);
-    }
-
-    if (! measurer.run (range.first, range.end, progress))
-    {
-        result = FileResult();
-        return;
-    }
-
-    analyzer->givenTruePeak = measurer.getTruePeak();
-
-    FileResult measured;
-    measured.copyHeader (header);
-    measured.record = analyzer->finish();
-    measured.record.kind = 2;
-    measured.record.finished = true;
-    measured.record.startSeconds = -1.0f;
-    measured.history = historyOf (*analyzer, measured.partStart, range.part);
-    result = std::move (measured);
+void measureReader (FileResult& result, juce::AudioFormatReader& reader, const juce::String& fileName,
+                    const std::function<bool (float)>& progress, double partStart, double partEnd, int peakThreads)
+{
+    FileResult header;
+    header.fileName = fileName;
+    header.type = fileTypeFor (fileName);
+    measureOpened (result, header, reader, 0.0, progress, partStart, partEnd, peakThreads);
 }
