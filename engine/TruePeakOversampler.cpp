@@ -258,6 +258,7 @@ __attribute__ ((target ("avx2"))) float chunkAvx2 (const float* splats, const fl
 TruePeakOversampler::TruePeakOversampler() noexcept
 {
     designFilter();
+    boundTheGains();
     setCodePath (CodePath::avx2);
     reset();
 }
@@ -389,16 +390,15 @@ float TruePeakOversampler::stepBlock (const float* left, const float* right, int
     return result;
 }
 
-float TruePeakOversampler::getTrailingPeak (int channels) const noexcept
+float TruePeakOversampler::getTrailingPeak (int channels) const noexcept { return trailingPeak (channels, taps); }
+
+float TruePeakOversampler::trailingPeak (int channels, int zeros) const noexcept
 {
     // The chunk step over zeros, on lines of each channel's 47 newest samples and then
-    // zeros: the same sums as stepping, without touching the history. The 48th zero's
-    // outputs are all 0, which keeps the count a multiple of every path's lanes.
-    constexpr int zeros = taps;
-    static_assert (zeros % chunkAlignment == 0);
-
+    // zeros: the same sums as stepping, without touching the history. After 48 zeros the
+    // outputs are all 0; counts are multiples of every path's lanes.
     const bool stereo = channels > 1;
-    float lines[2][taps - 1 + zeros] {};
+    float lines[2][taps - 1 + taps] {};
 
     for (int c = 0; c < (stereo ? 2 : 1); ++c)
         std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
@@ -414,23 +414,47 @@ float TruePeakOversampler::getTrailingPeak (int channels) const noexcept
 #endif
 }
 
-double TruePeakOversampler::getGainBound() const noexcept
+float TruePeakOversampler::getFinalMaximum (int channels) const noexcept
 {
-    double largest = 0.0;
+    // Every output still owed is made of the 47 newest samples and zeros; the one after j
+    // zeros meets them only from tap j on.
+    float loudest = 0.0f;
 
-    for (int p = 0; p < phases; ++p)
-    {
-        double sum = 0.0;
+    for (int c = 0; c < (channels > 1 ? 2 : 1); ++c)
+        for (int k = 1; k < taps; ++k)
+            loudest = larger (loudest, std::abs (history[c][position + k]));
 
-        for (int k = 0; k < taps; ++k)
-            sum += std::abs ((double) coefficients[k][p]);
+    for (int zeros = 0; zeros < taps; zeros += chunkAlignment)
+        if ((double) loudest * trailingGains[zeros + 1] <= (double) maximum)
+            return zeros == 0 ? maximum : larger (maximum, trailingPeak (channels, zeros));
 
-        largest = std::max (largest, sum);
-    }
+    return larger (maximum, trailingPeak (channels, taps));
+}
 
+void TruePeakOversampler::boundTheGains() noexcept
+{
     // Each product and each of the 47 additions rounds by at most 2^-24 of its size, so
     // the float sum exceeds the exact one by far less than this margin.
-    return largest * (1.0 + 1.0e-5);
+    constexpr double margin = 1.0 + 1.0e-5;
+
+    for (int j = 0; j <= taps; ++j)
+    {
+        double largest = 0.0;
+
+        for (int p = 0; p < phases; ++p)
+        {
+            double sum = 0.0;
+
+            for (int k = j; k < taps; ++k)
+                sum += std::abs ((double) coefficients[k][p]);
+
+            largest = std::max (largest, sum);
+        }
+
+        trailingGains[j] = largest * margin;
+    }
+
+    gainBound = trailingGains[0];
 }
 
 bool TruePeakOversampler::supports (CodePath path) noexcept

@@ -327,6 +327,16 @@ TEST (TruePeakOversampler, TrailingPeakIsWhat47ZerosWouldGiveAndChangesNothing)
                 ASSERT_EQ (bitsOf (oversampler.getTrailingPeak (channels)), bitsOf (expected)) << i;
                 ASSERT_EQ (flushed.step (0.0f, 0.0f, channels), 0.0f); // all samples have passed
                 ASSERT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+                ASSERT_EQ (bitsOf (oversampler.getFinalMaximum (channels)),
+                           bitsOf (std::max (reference.maximum, expected)));
+            }
+
+            // Quiet samples after loud ones: the bound leaves the maximum as it is.
+            for (int i = 0; i < 100; ++i)
+            {
+                oversampler.step (0.001f * sample (random), 0.001f * sample (random), channels);
+                ASSERT_EQ (bitsOf (oversampler.getFinalMaximum (channels)),
+                           bitsOf (std::max (oversampler.getMaximum(), oversampler.getTrailingPeak (channels))));
             }
         }
     }
@@ -341,4 +351,5 @@ TEST (TruePeakOversampler, TrailingPeakIsWhat47ZerosWouldGiveAndChangesNothing)
     oversampler.step (0.9f, 0.0f, 1);
     EXPECT_LT (oversampler.getMaximum(), 0.1f);
     EXPECT_GT (oversampler.getTrailingPeak (1), 0.85f);
+    EXPECT_EQ (oversampler.getFinalMaximum (1), oversampler.getTrailingPeak (1));
 }
