@@ -864,7 +864,7 @@ TEST (LevelAnalyzer, BlocksMatchFramesBitForBitOnAwkwardSamples)
         SCOPED_TRACE (c.name);
         Signal s;
         s.channels = c.channels;
-        s.speech (rate, random);
+        s.speech (2 * rate, random);
 
         // Isolated zero frames and silent runs of 95 to 97 frames (2 ms is 96) at odd places.
         for (size_t i = 200; i < s.size(); i += 997)
@@ -891,6 +891,7 @@ TEST (LevelAnalyzer, BlocksMatchFramesBitForBitOnAwkwardSamples)
 
         for (const auto& [frame, values] : c.frames)
         {
+            ASSERT_LT (frame, s.size());
             s.left[frame] = values.first;
             s.right[frame] = c.channels > 1 ? values.second : 0.0f;
         }
