@@ -169,8 +169,18 @@ LectomatApp::LectomatApp() = default;
 
 LectomatApp::~LectomatApp()
 {
-    window.reset();
+    closeWindow();
     processor.reset();
+}
+
+void LectomatApp::closeWindow()
+{
+    // The processor keeps a pointer to its active editor, which the window owns.
+    if (window != nullptr && processor != nullptr)
+        if (auto* editor = processor->getActiveEditor())
+            processor->editorBeingDeleted (editor);
+
+    window.reset();
 }
 
 const juce::String LectomatApp::getApplicationName() { return "Lectomat"; }
@@ -246,7 +256,7 @@ void LectomatApp::initialise (const juce::String& commandLine)
 void LectomatApp::shutdown()
 {
     instanceLink.reset(); // no later launch is taken from here on
-    window.reset();
+    closeWindow();
     processor.reset();
 }
 

@@ -101,5 +101,8 @@ public:
     std::unique_ptr<InstanceLink> instanceLink;
 
 private:
+    /** Deletes the window, and the editor it holds, after the processor has let go of it. */
+    void closeWindow();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatApp)
 };

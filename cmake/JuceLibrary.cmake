@@ -30,6 +30,8 @@ target_compile_definitions(lectomat_juce
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        # Debug builds send JUCE's assertions through the logger, so the tests can fail on them.
+        $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>
     INTERFACE
         $<TARGET_PROPERTY:lectomat_juce,COMPILE_DEFINITIONS>)
 

@@ -6,6 +6,7 @@
 #include "editor/ExportPanel.h"
 #include "editor/FilesPanel.h"
 #include "editor/Palette.h"
+#include "engine/FileType.h"
 #include "kit/HouseFonts.h"
 #include "plugin/LectomatProcessor.h"
 
@@ -21,11 +22,13 @@ bool noModifiers (const juce::KeyPress& key)
 bool LectomatEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     // A path that is not a folder is judged by its name alone, whether it exists or not.
+    const auto extensions = audioExtensions();
+
     for (const auto& path : files)
     {
         const juce::File file (path);
 
-        if (file.isDirectory() || file.hasFileExtension (Lectomat::FileBatch::audioExtensions))
+        if (file.isDirectory() || file.hasFileExtension (extensions))
             return true;
     }
 

@@ -4,7 +4,9 @@
 #include "engine/platform/AiffStream.h"
 #include "engine/platform/FfmpegMp3Reader.h"
 #include "engine/platform/FlacLength.h"
+#include "engine/platform/RegularFile.h"
 #include "engine/platform/WavLength.h"
+#include "engine/platform/WavStream.h"
 
 namespace
 {
@@ -32,19 +34,22 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
     return reader;
 }
 
-/** JUCE's AIFF reader, given a stream that keeps it from parsing comments and markers. */
-std::unique_ptr<juce::AudioFormatReader> readAiff (juce::AiffAudioFormat& format, const juce::File& file)
+/** JUCE's WAV or AIFF reader, given a stream that patches what it must not see (Stream is
+    a HeaderPatchStream).
+*/
+template <typename Stream>
+std::unique_ptr<juce::AudioFormatReader> readPatched (juce::AudioFormat& format, const juce::File& file)
 {
-    auto stream = std::make_unique<Lectomat::Platform::AiffStream> (file);
+    auto stream = std::make_unique<Stream> (file);
 
     if (! stream->openedOk())
         return {};
 
-    auto* hiding = stream.get();
+    auto* patched = stream.get();
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
     if (reader != nullptr)
-        hiding->showEverything(); // owned by the reader now
+        patched->showEverything(); // owned by the reader now
     return reader;
 }
 
@@ -87,6 +92,16 @@ bool framesFitTheReader (const juce::AudioFormatReader& reader)
     return reader.bitsPerSample <= 64 && bytesPerFrame (reader) <= largestFrame;
 }
 
+/** The same readers copy samples of 8, 16, 24 and 32 bits only and leave the destination
+    as it was at any other width, so such a file would be measured as whatever the buffer
+    held before.
+*/
+bool copiesItsSamples (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return bits == 32 || (! reader.usesFloatingPointData && (bits == 8 || bits == 16 || bits == 24));
+}
+
 /** The densest MPEG audio frames (8 kbit/s at 24 kHz) hold 24 frames of audio per byte of
     file; free-format streams may go a little lower. A header or a decoder's estimate that
     claims far more (a fuzzed 782-byte file claimed a week) would be measured as hours of
@@ -119,6 +134,9 @@ const juce::OwnedArray<juce::AudioFormat>& audioFormatList()
 
 std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, bool allowMp3Fallback)
 {
+    if (! Lectomat::Platform::isRegularFile (file))
+        return {};
+
     if (file.hasFileExtension ("m4b;m4a"))
     {
         auto reader = std::make_unique<Lectomat::MediaFoundation::Reader>();
@@ -147,12 +165,14 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
             continue;
 
         auto* aiff = dynamic_cast<juce::AiffAudioFormat*> (format);
-
         auto* wav = dynamic_cast<juce::WavAudioFormat*> (format);
+        auto reader = aiff != nullptr  ? readPatched<Lectomat::Platform::AiffStream> (*aiff, file)
+                      : wav != nullptr ? readPatched<Lectomat::Platform::WavStream> (*wav, file)
+                                       : readWith (*format, file);
 
-        if (auto reader = aiff != nullptr ? readAiff (*aiff, file) : readWith (*format, file))
+        if (reader != nullptr)
         {
-            if ((wav != nullptr || aiff != nullptr) && ! framesFitTheReader (*reader))
+            if ((wav != nullptr || aiff != nullptr) && ! (framesFitTheReader (*reader) && copiesItsSamples (*reader)))
                 return {};
 
             if (wav != nullptr)

@@ -1,5 +1,6 @@
 #include "engine/FileBatch.h"
 
+#include "engine/FileType.h"
 #include "engine/MeasureFile.h"
 
 #include <algorithm>
@@ -277,6 +278,7 @@ void FileBatch::clear()
 juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
 {
     juce::StringArray found;
+    const auto extensions = audioExtensions();
 
     for (const auto& path : paths)
     {
@@ -294,11 +296,11 @@ juce::StringArray FileBatch::collectAudioFiles (const juce::StringArray& paths)
             {
                 const auto& childFile = child.getFile();
 
-                if (childFile.hasFileExtension (audioExtensions) && ! childFile.getFileName().startsWithChar ('.'))
+                if (childFile.hasFileExtension (extensions) && ! childFile.getFileName().startsWithChar ('.'))
                     found.add (childFile.getFullPathName());
             }
         }
-        else if (file.hasFileExtension (audioExtensions))
+        else if (file.hasFileExtension (extensions))
         {
             found.add (path);
         }

@@ -86,9 +86,6 @@ public:
     */
     static int filesThreadCount (int logicalProcessors) noexcept;
 
-    /** The extensions taken as audio, in juce::File::hasFileExtension form. */
-    static constexpr const char* audioExtensions = "wav;mp3;aif;aiff;flac;m4b;m4a";
-
 private:
     class Job;
     class PartJob;

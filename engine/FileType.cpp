@@ -4,6 +4,35 @@
 
 #include <cmath>
 
+namespace
+{
+struct AudioExtension
+{
+    const char* extension;
+    FileType type;
+};
+
+// The one list of audio extensions, in the order the file lists give them.
+constexpr AudioExtension audioTypes[] {
+    {"wav", FileType::wav},   {"mp3", FileType::mp3}, {"aif", FileType::aiff}, {"aiff", FileType::aiff},
+    {"flac", FileType::flac}, {"m4b", FileType::m4b}, {"m4a", FileType::m4a},
+};
+
+juce::String joinExtensions (const char* prefix)
+{
+    juce::StringArray parts;
+
+    for (const auto& entry : audioTypes)
+        parts.add (juce::String (prefix) + entry.extension);
+
+    return parts.joinIntoString (";");
+}
+} // namespace
+
+juce::String audioExtensions() { return joinExtensions (""); }
+
+juce::String audioFilePatterns() { return joinExtensions ("*."); }
+
 FileType fileTypeFor (const juce::String& fileName)
 {
     const auto lastSeparator = fileName.lastIndexOfChar (juce::File::getSeparatorChar());
@@ -12,20 +41,11 @@ FileType fileTypeFor (const juce::String& fileName)
     if (lastDot <= lastSeparator)
         return FileType::other;
 
-    const auto extension = fileName.substring (lastDot).toLowerCase();
+    const auto extension = fileName.substring (lastDot + 1).toLowerCase();
 
-    if (extension == ".wav")
-        return FileType::wav;
-    if (extension == ".aif" || extension == ".aiff")
-        return FileType::aiff;
-    if (extension == ".flac")
-        return FileType::flac;
-    if (extension == ".mp3")
-        return FileType::mp3;
-    if (extension == ".m4b")
-        return FileType::m4b;
-    if (extension == ".m4a")
-        return FileType::m4a;
+    for (const auto& entry : audioTypes)
+        if (extension == entry.extension)
+            return entry.type;
 
     return FileType::other;
 }

@@ -19,6 +19,14 @@ enum class FileType : int32_t
     other = 7
 };
 
+/** The audio extensions in juce::File::hasFileExtension form, "wav;mp3;aif;aiff;flac;m4b;m4a":
+    the files that adding, dropping and choosing take. [any thread]
+*/
+juce::String audioExtensions();
+
+/** The same list as file chooser patterns, "*.wav;*.mp3;*.aif;*.aiff;*.flac;*.m4b;*.m4a". [any thread] */
+juce::String audioFilePatterns();
+
 /** The kind of a file from its name's extension (the text from the last "." after the last
     path separator, ignoring case); other for anything unknown or no extension. [any thread]
 */

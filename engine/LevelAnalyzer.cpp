@@ -491,7 +491,8 @@ MeasurementRecord LevelAnalyzer::finish() const noexcept
 
     if (samplePeak > 0.0f)
     {
-        const float t = useGivenTruePeak ? givenTruePeak : oversampler.getMaximum();
+        // The last samples' outputs count too, as if the take ended here in silence.
+        const float t = useGivenTruePeak ? givenTruePeak : oversampler.getFinalMaximum (channels);
 
         if (t > 0.0f)
             record.truePeak = 20.0f * std::log10 (std::max (t, 1e-6f));

@@ -37,7 +37,8 @@ public:
     void processBlock (const float* left, const float* right, int frames, int channels) noexcept;
 
     /** The measurement of everything fed since the last reset; leaves kind, finished, pass,
-        audioSuite and startSeconds for the caller. Changes nothing, so it may be called
+        audioSuite and startSeconds for the caller. The true peak includes the outputs the
+        last samples still owe, as if silence followed. Changes nothing, so it may be called
         again later in the same take. [audio thread]
     */
     MeasurementRecord finish() const noexcept;

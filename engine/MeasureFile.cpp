@@ -4,6 +4,7 @@
 #include "engine/LevelAnalyzer.h"
 #include "engine/Mp3Scan.h"
 #include "engine/TruePeakOversampler.h"
+#include "engine/platform/RegularFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -420,6 +421,9 @@ private:
             return;
         }
 
+        // The slice that ends the measured audio takes the outputs its last samples still
+        // owe, whichever worker has it, so the result is the same for any thread count.
+        const bool ending = k * blockFrames + n == total && (w + 1) * length >= n;
         const TruePeakSliceJob job {w,
                                     slot.offset + w * length,
                                     slot.offset + juce::jmin ((w + 1) * length, n),
@@ -427,6 +431,7 @@ private:
                                     left,
                                     right,
                                     channels,
+                                    ending,
                                     slot.maxima.data(),
                                     &slot.running,
                                     &slot.signal,
@@ -464,6 +469,69 @@ std::shared_ptr<const Lectomat::History> historyOf (const LevelAnalyzer& analyze
             history->eventSeconds[i] += partStart;
 
     return history;
+}
+
+/** Measures an open reader into result: the file's header as given, at most maxSeconds
+    when that is above 0.
+*/
+void measureOpened (FileResult& result, FileResult header, juce::AudioFormatReader& reader, double maxSeconds,
+                    const std::function<bool (float)>& progress, double partStart, double partEnd, int peakThreads)
+{
+    // Room tone near the denormal range must not slow the reading and conversion down.
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! (reader.sampleRate > 0.0) || reader.lengthInSamples < 1 || reader.numChannels < 1)
+    {
+        result = failed (header, unreadable, false);
+        return;
+    }
+
+    const double rate = reader.sampleRate;
+    header.sampleRate = (float) rate;
+    header.channels = juce::jmin ((int) reader.numChannels, 2);
+
+    auto analyzer = std::make_unique<LevelAnalyzer>();
+    analyzer->prepare (rate);
+    analyzer->reset();
+    analyzer->useGivenTruePeak = true;
+
+    BlockMeasurer measurer (reader, *analyzer, header.channels, peakThreads);
+
+    auto frames = reader.lengthInSamples;
+
+    if (maxSeconds > 0.0)
+        frames = juce::jmin (frames, roundFrames (maxSeconds * rate));
+
+    const auto range = chooseRange (frames, rate, partStart, partEnd);
+
+    if (range.part)
+    {
+        if (range.end - range.first < (juce::int64) std::trunc (rate))
+        {
+            result = failed (header, tooShort, true);
+            return;
+        }
+
+        header.partStart = (float) ((double) range.first / rate);
+        header.partEnd = (float) ((double) range.end / rate);
+    }
+
+    if (! measurer.run (range.first, range.end, progress))
+    {
+        result = FileResult();
+        return;
+    }
+
+    analyzer->givenTruePeak = measurer.getTruePeak();
+
+    FileResult measured;
+    measured.copyHeader (header);
+    measured.record = analyzer->finish();
+    measured.record.kind = 2;
+    measured.record.finished = true;
+    measured.record.startSeconds = -1.0f;
+    measured.history = historyOf (*analyzer, measured.partStart, range.part);
+    result = std::move (measured);
 }
 } // namespace
 
@@ -503,6 +571,12 @@ void TruePeakSliceJob::operator()() const
         m = juce::jmax (m, oversampler->stepBlockAbove (left + stretch.first, right + stretch.first,
                                                         stretch.end - stretch.first, channels,
                                                         known->load (std::memory_order_relaxed)));
+
+        // The outputs still owed for the last samples, all computed: the skip above left the
+        // history as stepping leaves it, and the stretch bound covers these outputs too.
+        if (ending && stretch.end == end)
+            m = juce::jmax (m, oversampler->getTrailingPeak (channels));
+
         raise (*known, m);
     }
 
@@ -528,6 +602,13 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
     header.fileName = file.getFileName();
     header.type = fileTypeFor (header.fileName);
 
+    // A named pipe would block the MP3 scan's opening, a device never end.
+    if (! Lectomat::Platform::isRegularFile (file))
+    {
+        result = failed (header, unreadable, false);
+        return;
+    }
+
     Mp3Facts mp3;
 
     if (header.type == FileType::mp3)
@@ -538,56 +619,20 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 
     const auto reader = mp3.mpegAudio ? openReader (file, mp3.fallbackAllowed) : nullptr;
 
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr)
     {
         result = failed (header, unreadable, false);
         return;
     }
 
-    const double rate = reader->sampleRate;
-    header.sampleRate = (float) rate;
-    header.channels = juce::jmin ((int) reader->numChannels, 2);
+    measureOpened (result, header, *reader, mp3.seconds, progress, partStart, partEnd, peakThreads);
+}
 
-    auto analyzer = std::make_unique<LevelAnalyzer>();
-    analyzer->prepare (rate);
-    analyzer->reset();
-    analyzer->useGivenTruePeak = true;
-
-    BlockMeasurer measurer (*reader, *analyzer, header.channels, peakThreads);
-
-    auto frames = reader->lengthInSamples;
-
-    if (mp3.seconds > 0.0)
-        frames = juce::jmin (frames, roundFrames (mp3.seconds * rate));
-
-    const auto range = chooseRange (frames, rate, partStart, partEnd);
-
-    if (range.part)
-    {
-        if (range.end - range.first < (juce::int64) std::trunc (rate))
-        {
-            result = failed (header, tooShort, true);
-            return;
-        }
-
-        header.partStart = (float) ((double) range.first / rate);
-        header.partEnd = (float) ((double) range.end / rate);
-    }
-
-    if (! measurer.run (range.first, range.end, progress))
-    {
-        result = FileResult();
-        return;
-    }
-
-    analyzer->givenTruePeak = measurer.getTruePeak();
-
-    FileResult measured;
-    measured.copyHeader (header);
-    measured.record = analyzer->finish();
-    measured.record.kind = 2;
-    measured.record.finished = true;
-    measured.record.startSeconds = -1.0f;
-    measured.history = historyOf (*analyzer, measured.partStart, range.part);
-    result = std::move (measured);
+void measureReader (FileResult& result, juce::AudioFormatReader& reader, const juce::String& fileName,
+                    const std::function<bool (float)>& progress, double partStart, double partEnd, int peakThreads)
+{
+    FileResult header;
+    header.fileName = fileName;
+    header.type = fileTypeFor (fileName);
+    measureOpened (result, header, reader, 0.0, progress, partStart, partEnd, peakThreads);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/FileResult.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -26,6 +27,12 @@ void measureFile (FileResult& result, const juce::File& file, const std::functio
 */
 void measureFile (FileResult& result, const juce::File& file, const std::function<bool (float)>& progress,
                   double partStart, double partEnd, int peakThreads);
+
+/** The same for a reader already open, as measureFile measures a file once it has opened
+    it: type and name from fileName, no MP3 facts. For tests. [any thread]
+*/
+void measureReader (FileResult& result, juce::AudioFormatReader& reader, const juce::String& fileName,
+                    const std::function<bool (float)>& progress, double partStart, double partEnd, int peakThreads);
 
 /** The peak pool's size: max (1, min (8, logical processors div 2)). [any thread] */
 int defaultPeakThreads();
@@ -55,6 +62,9 @@ struct BlockSignal
     whose outputs are bounded below that maximum by the samples themselves. The maximum, and
     so the record, is exactly the same; speech, mostly far below its loudest peak, is
     measured several times faster, and dense mastered speech still skips most of its frames.
+
+    The slice that ends the measured audio also takes the outputs that its last samples
+    still owe (as if silence followed), so a peak in the final frames counts in full.
 */
 struct TruePeakSliceJob
 {
@@ -65,6 +75,7 @@ struct TruePeakSliceJob
     const float* left;
     const float* right;
     int channels;
+    bool ending;               // the slice ends the measured audio: the outputs still owed for its last samples count
     float* maxima;             // one element per slice
     std::atomic<int>* running; // slices of the block still running
     BlockSignal* signal;

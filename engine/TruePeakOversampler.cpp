@@ -404,6 +404,7 @@ __attribute__ ((target ("avx512f"))) float chunkAvx512 (const float* coefficient
 TruePeakOversampler::TruePeakOversampler() noexcept
 {
     designFilter();
+    boundTheGains();
     setCodePath (supports (CodePath::avx512) ? CodePath::avx512 : CodePath::avx2);
     reset();
 }
@@ -573,23 +574,89 @@ float TruePeakOversampler::pushBlock (const float* left, const float* right, int
     return result;
 }
 
-double TruePeakOversampler::getGainBound() const noexcept
+float TruePeakOversampler::getTrailingPeak (int channels) const noexcept { return trailingPeak (channels, taps); }
+
+float TruePeakOversampler::trailingPeak (int channels, int zeros) const noexcept
 {
-    double largest = 0.0;
+    // The chunk step over zeros, on lines of each channel's 47 newest samples and then
+    // zeros: the same sums as stepping, without touching the history. After 48 zeros the
+    // outputs are all 0; counts are multiples of every path's lanes.
+    const bool stereo = channels > 1;
+    float lines[2][taps - 1 + taps] {};
 
-    for (int p = 0; p < phases; ++p)
-    {
-        double sum = 0.0;
+    for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        std::memcpy (lines[c], history[c] + position + 1, (taps - 1) * sizeof (float));
 
-        for (int k = 0; k < taps; ++k)
-            sum += std::abs ((double) coefficients[k][p]);
+    const float* const linePointers[2] {lines[0], lines[stereo ? 1 : 0]};
+    const float* c = &splats[0][0][0];
 
-        largest = std::max (largest, sum);
-    }
+#if LECTOMAT_OVERSAMPLER_AVX2
+    // The AVX-512 path steps as AVX2 does; its CPU has AVX2.
+    return codePath != CodePath::baseline ? chunkAvx2 (c, linePointers, zeros, stereo)
+                                          : chunkBaseline (c, linePointers, zeros, stereo);
+#else
+    return chunkBaseline (c, linePointers, zeros, stereo);
+#endif
+}
 
+float TruePeakOversampler::getFinalMaximum (int channels) const noexcept
+{
+    // Every output still owed is made of the 47 newest samples and zeros; the one after j
+    // zeros meets them only from tap j on.
+    float loudest = 0.0f;
+
+    for (int c = 0; c < (channels > 1 ? 2 : 1); ++c)
+        for (int k = 1; k < taps; ++k)
+            loudest = larger (loudest, std::abs (history[c][position + k]));
+
+    for (int zeros = 0; zeros < taps; zeros += chunkAlignment)
+        if ((double) loudest * trailingGains[zeros + 1] <= (double) maximum)
+            return zeros == 0 ? maximum : larger (maximum, trailingPeak (channels, zeros));
+
+    return larger (maximum, trailingPeak (channels, taps));
+}
+
+namespace
+{
+struct GainBounds
+{
+    double trailing[TruePeakOversampler::taps + 1]; // [j]: from tap j on; [0] is the whole filter's
+};
+
+GainBounds makeGainBounds (const float (&coefficients)[TruePeakOversampler::taps][TruePeakOversampler::phases]) noexcept
+{
     // Each product and each of the 47 additions rounds by at most 2^-24 of its size, so
     // the float sum exceeds the exact one by far less than this margin.
-    return largest * (1.0 + 1.0e-5);
+    constexpr double margin = 1.0 + 1.0e-5;
+    GainBounds bounds;
+
+    for (int j = 0; j <= TruePeakOversampler::taps; ++j)
+    {
+        double largest = 0.0;
+
+        for (int p = 0; p < TruePeakOversampler::phases; ++p)
+        {
+            double sum = 0.0;
+
+            for (int k = j; k < TruePeakOversampler::taps; ++k)
+                sum += std::abs ((double) coefficients[k][p]);
+
+            largest = std::max (largest, sum);
+        }
+
+        bounds.trailing[j] = largest * margin;
+    }
+
+    return bounds;
+}
+} // namespace
+
+void TruePeakOversampler::boundTheGains() noexcept
+{
+    // Fixed by the design, which is the same for every oversampler: computed once.
+    static const GainBounds bounds = makeGainBounds (coefficients);
+    std::memcpy (trailingGains, bounds.trailing, sizeof (trailingGains));
+    gainBound = trailingGains[0];
 }
 
 bool TruePeakOversampler::supports (CodePath path) noexcept

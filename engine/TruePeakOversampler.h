@@ -49,6 +49,20 @@ public:
     */
     float stepBlockAbove (const float* left, const float* right, int frames, int channels, float floor) noexcept;
 
+    /** The largest output the samples already pushed still owe: the outputs of 47 more
+        zero samples, after which every sample has met every tap. The state is left as it
+        is, so the filter runs on unchanged. At the end of a file or take this completes the
+        maximum. A fixed amount of work, without allocation. [audio thread]
+    */
+    float getTrailingPeak (int channels) const noexcept;
+
+    /** The maximum once every sample pushed has met every tap: the larger of the maximum
+        and the trailing peak. Only the trailing outputs that the gain bound leaves able to
+        exceed the maximum are computed, so it mostly costs a few comparisons. Changes
+        nothing. [audio thread]
+    */
+    float getFinalMaximum (int channels) const noexcept;
+
     /** The largest output magnitude since the last reset (linear). [any thread] */
     float getMaximum() const noexcept { return maximum; }
 
@@ -58,7 +72,7 @@ public:
     /** A bound on the gain of every phase, rounding included: no output's magnitude exceeds
         this times the largest magnitude among the 48 samples it is made of. [any thread]
     */
-    double getGainBound() const noexcept;
+    double getGainBound() const noexcept { return gainBound; }
 
     /** True when this CPU can run the given path. [any thread] */
     static bool supports (CodePath path) noexcept;
@@ -84,8 +98,12 @@ private:
 
     int32_t position = 0;
     float maximum = 0.0f;
+    double gainBound = 0.0;            // see getGainBound
+    double trailingGains[taps + 1] {}; // [j]: the same bound for the outputs after j or more zeros
     CodePath codePath = CodePath::baseline;
 
     void designFilter() noexcept;
+    void boundTheGains() noexcept;
     float pushBlock (const float* left, const float* right, int frames, int channels, float floor) noexcept;
+    float trailingPeak (int channels, int zeros) const noexcept;
 };

@@ -12,7 +12,19 @@ namespace
 {
     juce::Typeface::Ptr load (const char* data, int size)
     {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+
+        // The typeface keeps the glyphs it has drawn, and JUCE's leak detector counts them in
+        // a static made with the first glyph of the process. Drawing one here, before the
+        // typeface's own static is complete, makes that count outlive the typeface at exit,
+        // so the glyphs are gone when it is checked.
+        if (face != nullptr)
+        {
+            juce::Path outline;
+            face->getOutlineForGlyph ('a', outline);
+        }
+
+        return face;
     }
 
     // One function-local static per typeface: made on first use, thread-safely, and

@@ -43,14 +43,16 @@ namespace detail
 
 juce::PropertiesFile& windowSettings()
 {
-    // Never destroyed: plug-in instances come and go, the file object stays.
-    static auto* settings = []
+    // Plug-in instances come and go, the file object stays until the process ends. Every
+    // setter saves at once, so destroying it at exit writes nothing; it goes before JUCE's
+    // leak count of its class, which its own construction made.
+    static juce::PropertiesFile settings = []
     {
         auto options = detail::talworksOptions ("Window");
-        return new juce::PropertiesFile (detail::talworksFile (options), options);
+        return juce::PropertiesFile (detail::talworksFile (options), options);
     }();
 
-    return *settings;
+    return settings;
 }
 
 juce::String windowSettingKey (juce::String name, juce::String key) { return key + "." + name; }

@@ -1,7 +1,5 @@
 #include "engine/platform/AiffStream.h"
 
-#include <algorithm>
-
 namespace Lectomat::Platform
 {
 namespace
@@ -16,18 +14,21 @@ namespace
 
     // What JUCE reads instead of the type of a hidden chunk: a type it does not know.
     constexpr char replacement[4] {'s', 'k', 'i', 'p'};
+
+    // The COMM chunk's sample size follows its channel count (2 bytes) and frame count (4).
+    constexpr int sampleSizeOffset = 8 + 6;
 } // namespace
 
 AiffStream::AiffStream (const juce::File& file)
-    : source (file)
+    : HeaderPatchStream (file)
 {
-    if (source.openedOk())
-        findHiddenChunks();
+    if (openedOk())
+        findChunks();
 }
 
-void AiffStream::findHiddenChunks()
+void AiffStream::findChunks()
 {
-    juce::BufferedInputStream in (new juce::FileInputStream (source.getFile()), 1 << 16, true);
+    juce::BufferedInputStream in (new juce::FileInputStream (getFile()), 1 << 16, true);
     const auto size = in.getTotalLength();
 
     if (readType (in) != typeOf ("FORM"))
@@ -48,23 +49,25 @@ void AiffStream::findHiddenChunks()
         const auto length = (juce::uint32) in.readIntBigEndian();
 
         if (type == typeOf ("COMT") || type == typeOf ("MARK"))
+        {
             hidden.push_back (position);
+            patch (position, replacement, 4);
+        }
+        else if (type == typeOf ("COMM") && in.setPosition (position + sampleSizeOffset))
+        {
+            const auto bits = (int) (juce::uint16) in.readShortBigEndian();
+            const auto container = (bits + 7) / 8 * 8;
+
+            if (bits > 0 && container <= 32 && container != bits)
+            {
+                const char widened[2] {0, (char) container};
+                patch (position + sampleSizeOffset, widened, 2);
+            }
+        }
 
         // The next chunk starts at an even position, as JUCE's reader takes it.
         const auto chunkEnd = position + 8 + (juce::int64) length;
         position = chunkEnd + (chunkEnd & 1);
     }
-}
-
-int AiffStream::read (void* destBuffer, int maxBytesToRead)
-{
-    const auto start = source.getPosition();
-    const auto got = source.read (destBuffer, maxBytesToRead);
-
-    // JUCE reads a chunk's type as one 4-byte read at its start.
-    if (got == 4 && std::binary_search (hidden.begin(), hidden.end(), start))
-        std::copy (std::begin (replacement), std::end (replacement), static_cast<char*> (destBuffer));
-
-    return got;
 }
 } // namespace Lectomat::Platform

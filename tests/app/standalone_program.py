@@ -268,7 +268,10 @@ def main():
                   "%s gives the zoom %.2f (%sx%s, now %sx%s)" % (key, zoom, *size, *client_geometry(env, window)[2:]))
         run_tool(env, "xdotool", "key", "--clearmodifiers", "ctrl+equal")  # 1.15
 
-        # The size button opens the window-size menu; its fourth line is 100 %.
+        # The size button opens the window-size menu; its fourth line is 100 %. It is aimed at
+        # once the window has its new size, which a slow build takes a moment to reach.
+        wait_until(lambda: client_geometry(env, window)[2:] != (950, 800), 5)
+        time.sleep(0.3)
         x, y, w, h = client_geometry(env, window)
         zoom = w / 950
         run_tool(env, "xdotool", "mousemove", str(round(x + 896 * zoom)), str(round(y + 783 * zoom)))
@@ -375,7 +378,8 @@ def main():
         bare = {k: v for k, v in env.items() if k != "DISPLAY"}
         try:
             alone = subprocess.run([PROGRAM, paths["book"]], env=bare, capture_output=True, text=True, timeout=20)
-            lines = alone.stderr.strip().splitlines()
+            # A Debug build's JUCE names its version first.
+            lines = [line for line in alone.stderr.strip().splitlines() if not line.startswith("JUCE v")]
             check(alone.returncode != 0 and len(lines) == 1 and "display" in lines[0],
                   "without a display it says so in one line and fails (%d: %s)" % (alone.returncode, lines))
         except subprocess.TimeoutExpired:

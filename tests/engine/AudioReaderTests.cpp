@@ -264,22 +264,21 @@ void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::M
         out.writeByte (0);
 }
 
-/** A mono 16-bit AIFF of a ramp, with the given chunks before its sound data. */
-juce::MemoryBlock aiffWith (const juce::MemoryBlock& chunksBefore, int frames)
+/** An AIFF of the given shape holding the data as it is, with the given chunks before its sound data. */
+juce::MemoryBlock aiffOf (int channels, int bits, int frames, const juce::MemoryBlock& data,
+                          const juce::MemoryBlock& chunksBefore = {})
 {
     juce::MemoryOutputStream comm;
-    comm.writeShortBigEndian (1);
+    comm.writeShortBigEndian ((short) channels);
     comm.writeIntBigEndian (frames);
-    comm.writeShortBigEndian (16);
+    comm.writeShortBigEndian ((short) bits);
     const uint8_t rate44100[10] {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
     comm.write (rate44100, sizeof (rate44100));
 
     juce::MemoryOutputStream sound;
     sound.writeIntBigEndian (0); // offset
     sound.writeIntBigEndian (0); // block size
-
-    for (int i = 0; i < frames; ++i)
-        sound.writeShortBigEndian ((short) (i * 7 - 12000));
+    sound << data;
 
     juce::MemoryOutputStream body;
     body.write ("AIFF", 4);
@@ -292,6 +291,17 @@ juce::MemoryBlock aiffWith (const juce::MemoryBlock& chunksBefore, int frames)
     file.writeIntBigEndian ((int) body.getDataSize());
     file << body.getMemoryBlock();
     return file.getMemoryBlock();
+}
+
+/** A mono 16-bit AIFF of a ramp, with the given chunks before its sound data. */
+juce::MemoryBlock aiffWith (const juce::MemoryBlock& chunksBefore, int frames)
+{
+    juce::MemoryOutputStream ramp;
+
+    for (int i = 0; i < frames; ++i)
+        ramp.writeShortBigEndian ((short) (i * 7 - 12000));
+
+    return aiffOf (1, 16, frames, ramp.getMemoryBlock(), chunksBefore);
 }
 
 juce::MemoryBlock commentAndMarker()
@@ -415,6 +425,106 @@ TEST (AudioReaders, FramesTooLargeForJucesReadersAreRefused)
     channels[0] = 3000 >> 8;
     channels[1] = 3000 & 0xff;
     EXPECT_EQ (openReader (Fixtures::bytes ("3000-channels.aiff", aiff), false), nullptr);
+}
+
+namespace
+{
+/** Pseudo-random samples of the given width, left-justified in containers of the given
+    size (the low bits zero), big-endian for AIFF, little-endian and with 8-bit containers
+    unsigned for WAV: the data of such a file. Every 997th sample is at full scale.
+*/
+juce::MemoryBlock justifiedSamples (int bits, int containerBytes, int samples, bool aiff)
+{
+    juce::MemoryOutputStream out;
+    juce::Random random (bits * 100 + containerBytes);
+    const auto full = (juce::int64) 1 << (bits - 1);
+    const auto shift = containerBytes * 8 - bits;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto quiet = (juce::int64) std::floor ((random.nextDouble() - 0.5) * 0.5 * (double) full);
+        const auto value = i % 997 == 0 ? (i % 2 == 0 ? full - 1 : -full) : quiet;
+        auto stored = (juce::uint32) (value * ((juce::int64) 1 << shift));
+
+        if (containerBytes == 1 && ! aiff)
+            stored ^= 0x80;
+
+        for (int b = 0; b < containerBytes; ++b)
+            out.writeByte ((char) (stored >> (8 * (aiff ? containerBytes - 1 - b : b))));
+    }
+
+    return out.getMemoryBlock();
+}
+
+/** A plain PCM WAV (format 1) whose header gives the bits and block align as asked. */
+juce::MemoryBlock pcmWav (int channels, int bits, int blockAlign, const juce::MemoryBlock& data)
+{
+    auto file = wavWith (1, channels, 44100, bits, blockAlign, (int) data.getSize());
+    file.copyFrom (data.getData(), 44, data.getSize());
+    return file;
+}
+} // namespace
+
+TEST (AudioReaders, SampleWidthsBetweenBytesAreReadAtTheirContainersWidth)
+{
+    // Each file against the same bytes declared at the container's full width.
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int bits;
+        int containerBytes;
+    };
+
+    const Case cases[] {
+        {"width-20.wav", 2, 20, 3},      {"width-18.wav", 1, 18, 3}, {"width-12.wav", 2, 12, 2},
+        {"width-12-in-4.wav", 2, 12, 4}, {"width-4.wav", 1, 4, 1},   {"width-12.aiff", 2, 12, 2},
+        {"width-20.aiff", 1, 20, 3},
+    };
+
+    constexpr int frames = 30000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool aiff = juce::String (c.name).endsWith (".aiff");
+        const auto data = justifiedSamples (c.bits, c.containerBytes, frames * c.channels, aiff);
+        const auto container = c.containerBytes * 8;
+        const auto blockAlign = c.channels * c.containerBytes;
+        const auto file = Fixtures::bytes (c.name, aiff ? aiffOf (c.channels, c.bits, frames, data)
+                                                        : pcmWav (c.channels, c.bits, blockAlign, data));
+        const auto full = Fixtures::bytes (juce::String ("full-") + c.name,
+                                           aiff ? aiffOf (c.channels, container, frames, data)
+                                                : pcmWav (c.channels, container, blockAlign, data));
+
+        auto reader = openReader (file, false);
+        auto reference = openReader (full, false);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (reference, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_EQ (reference->lengthInSamples, frames);
+
+        const auto samples = readAll (*reader, 0, frames);
+        const auto expected = readAll (*reference, 0, frames);
+        EXPECT_GT (expected.getMagnitude (0, frames), 0.99f);
+        EXPECT_EQ (largestDifference (samples, 0, expected, 0, frames), 0.0f);
+    }
+
+    // Widths that fit no container the block align gives are refused, never read as noise.
+    const Case refused[] {
+        {"width-20-in-2.wav", 2, 20, 2}, // the container is narrower than the samples
+        {"width-12-odd.wav", 2, 12, -5}, // a block align of 5 for two channels
+        {"width-12-in-5.wav", 2, 12, 5}, // wider than JUCE reads
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.name);
+        const auto blockAlign = c.containerBytes < 0 ? -c.containerBytes : c.channels * c.containerBytes;
+        const auto data = justifiedSamples (8, 1, 3000 * blockAlign, false);
+        EXPECT_EQ (openReader (Fixtures::bytes (c.name, pcmWav (c.channels, c.bits, blockAlign, data)), false),
+                   nullptr);
+    }
 }
 
 TEST (AudioReaders, Mp3LengthIsBoundedByTheFileSize)

@@ -45,6 +45,22 @@ TEST (FileType, ChosenByLowerCasedExtensionAfterTheLastSeparator)
         EXPECT_EQ (fileTypeFor (name), type) << name;
 }
 
+TEST (FileType, OneListOfAudioExtensions)
+{
+    EXPECT_EQ (audioExtensions(), juce::String ("wav;mp3;aif;aiff;flac;m4b;m4a"));
+    EXPECT_EQ (audioFilePatterns(), juce::String ("*.wav;*.mp3;*.aif;*.aiff;*.flac;*.m4b;*.m4a"));
+
+    // Every extension of the list has a type of its own; nothing outside it has one.
+    for (const auto& extension : juce::StringArray::fromTokens (audioExtensions(), ";", ""))
+    {
+        EXPECT_NE (fileTypeFor ("/a/x." + extension), FileType::other) << extension;
+        EXPECT_NE (fileTypeFor ("/a/x." + extension.toUpperCase()), FileType::other) << extension;
+    }
+
+    for (const auto* name : {"/a/x.ogg", "/a/x.wave", "/a/x.m4", "/a/x.", "/a/xwav"})
+        EXPECT_EQ (fileTypeFor (name), FileType::other) << name;
+}
+
 TEST (FileType, TypeNames)
 {
     const std::pair<FileType, const char*> cases[] = {

@@ -168,12 +168,16 @@ double expectedNoise (const Signal& s)
     return source > 0.0 ? 10.0 * std::log10 (source) : -100.0;
 }
 
+// One oversampler over the signal, then over 47 zeros, so every sample meets every tap.
 float expectedTruePeak (const Signal& s)
 {
     TruePeakOversampler oversampler;
 
     for (size_t i = 0; i < s.size(); ++i)
         oversampler.step (s.left[i], s.right[i], s.channels);
+
+    for (int i = 0; i < TruePeakOversampler::taps - 1; ++i)
+        oversampler.step (0.0f, 0.0f, s.channels);
 
     return 20.0f * std::log10 (oversampler.getMaximum());
 }
@@ -616,6 +620,37 @@ TEST (LevelAnalyzer, GivenTruePeakReplacesTheOversampler)
     EXPECT_FLOAT_EQ (analyzer.finish().truePeak, -120.0f); // floored at 1e-6
 }
 
+TEST (LevelAnalyzer, PeakInTheLastFramesCountsInFull)
+{
+    // Speech ending on a spike in its last frame, or a few frames before the end.
+    for (const int channels : {1, 2})
+    {
+        for (const int fromEnd : {1, 2, 20, 47})
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, spike " << fromEnd << " from the end");
+            std::mt19937 random (11);
+            Signal s;
+            s.channels = channels;
+            s.speech (rate, random);
+            s.left[s.size() - (size_t) fromEnd] = 0.9f;
+
+            LevelAnalyzer analyzer;
+            const auto r = measure (s, analyzer);
+            EXPECT_FLOAT_EQ (r.truePeak, expectedTruePeak (s));
+            EXPECT_NEAR (r.truePeak, r.peak, 0.5f);
+
+            // Blocks give the same, with a live reading in between.
+            LevelAnalyzer plain;
+            plain.prepare (rate);
+            const size_t half = s.size() / 2;
+            plain.processBlock (s.left.data(), s.right.data(), (int) half, channels);
+            EXPECT_LT (plain.finish().truePeak, -6.0f);
+            plain.processBlock (s.left.data() + half, s.right.data() + half, (int) (s.size() - half), channels);
+            EXPECT_EQ (toValues (plain.finish()), toValues (r));
+        }
+    }
+}
+
 TEST (LevelAnalyzer, ColumnLengthRoundsHalvesToEven)
 {
     struct Case
@@ -829,7 +864,7 @@ TEST (LevelAnalyzer, BlocksMatchFramesBitForBitOnAwkwardSamples)
         SCOPED_TRACE (c.name);
         Signal s;
         s.channels = c.channels;
-        s.speech (rate, random);
+        s.speech (2 * rate, random);
 
         // Isolated zero frames and silent runs of 95 to 97 frames (2 ms is 96) at odd places.
         for (size_t i = 200; i < s.size(); i += 997)
@@ -856,6 +891,7 @@ TEST (LevelAnalyzer, BlocksMatchFramesBitForBitOnAwkwardSamples)
 
         for (const auto& [frame, values] : c.frames)
         {
+            ASSERT_LT (frame, s.size());
             s.left[frame] = values.first;
             s.right[frame] = c.channels > 1 ? values.second : 0.0f;
         }

@@ -11,8 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -75,18 +81,24 @@ juce::File burstFile (const juce::String& name, double seconds, std::initializer
     return Fixtures::floatWav (name, rate, 2, samples);
 }
 
-/** The true peak of one oversampler run over the whole file, as the analyzer states it. */
-float wholeFileTruePeak (const juce::File& file)
+/** The true peak of one oversampler run over frames [first, end) of the file (the whole
+    file by default), then over 47 zeros so that every sample meets every tap, as the
+    analyzer states it. Without the zeros when flushed is false.
+*/
+float wholeFileTruePeak (const juce::File& file, int first = 0, int end = -1, bool flushed = true)
 {
     auto reader = openReader (file, true);
-    const int frames = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer (2, frames);
-    reader->read (&buffer, 0, frames, 0, true, true);
+    end = end < 0 ? (int) reader->lengthInSamples : end;
+    juce::AudioBuffer<float> buffer (2, end - first);
+    reader->read (&buffer, 0, end - first, first, true, true);
     const juce::ScopedNoDenormals noDenormals;
     TruePeakOversampler oversampler;
 
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < end - first; ++i)
         oversampler.step (buffer.getSample (0, i), buffer.getSample (1, i), 2);
+
+    for (int i = 0; flushed && i < TruePeakOversampler::taps - 1; ++i)
+        oversampler.step (0.0f, 0.0f, 2);
 
     return 20.0f * std::log10 (juce::jmax (oversampler.getMaximum(), 1.0e-6f));
 }
@@ -270,6 +282,69 @@ TEST (MeasureFile, QuietStretchesWithHigherInterSamplePeaksAreNotSkipped)
 
         for (int threads : {1, 8})
             EXPECT_EQ (measure (file, 0.0, -1.0, threads).record.truePeak, expected) << threads << " threads";
+    }
+}
+
+TEST (MeasureFile, PeakInTheLastFramesCountsInFull)
+{
+    // Quiet noise ending on a spike in the final frame (or a few frames before it), in a file
+    // shorter than a block, one just past a block and one of several blocks.
+    struct Case
+    {
+        const char* name;
+        size_t frames;
+        size_t fromEnd;
+    };
+
+    const Case cases[] {
+        {"end-spike-short.wav", 44100 * 3, 1},
+        {"end-spike-past-block.wav", 262144 + 100, 1},
+        {"end-spike-blocks.wav", 44100 * 14, 5},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> samples (c.frames * 2);
+        juce::Random random (3);
+
+        for (auto& v : samples)
+            v = (random.nextFloat() - 0.5f) * 0.05f;
+
+        samples[(c.frames - c.fromEnd) * 2] = 0.9f;
+        samples[(c.frames - c.fromEnd) * 2 + 1] = -0.9f;
+        const auto file = Fixtures::floatWav (c.name, 44100, 2, samples);
+
+        const auto expected = wholeFileTruePeak (file);
+        EXPECT_LT (wholeFileTruePeak (file, 0, -1, false), -20.0f); // what the filter alone reaches
+
+        for (int threads : {1, 3, 8})
+        {
+            const auto r = measure (file, 0.0, -1.0, threads);
+            EXPECT_EQ (r.record.truePeak, expected) << threads << " threads";
+            EXPECT_NEAR (r.record.truePeak, r.record.peak, 0.5f) << threads << " threads";
+        }
+    }
+
+    // A part ends like a file: its last frames count in full, whatever follows in the file.
+    std::vector<float> samples (44100 * 6 * 2, 0.01f);
+    const size_t partEnd = 44100 * 4;
+    samples[(partEnd - 1) * 2] = 0.8f;
+    const auto file = Fixtures::floatWav ("end-spike-part.wav", 44100, 2, samples);
+
+    for (int threads : {1, 8})
+        EXPECT_EQ (measure (file, 1.0, 4.0, threads).record.truePeak, wholeFileTruePeak (file, 44100, (int) partEnd));
+}
+
+TEST (MeasureFile, FilesEndingInRoomToneKeepTheirTruePeak)
+{
+    // The outputs still owed at the end are room tone's, far below the loudest peak.
+    for (const auto& file : {burstFile ("room-tone-end.wav", 15.0, {2.0, 13.0}), wav16()})
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto unflushed = wholeFileTruePeak (file, 0, -1, false);
+        EXPECT_EQ (unflushed, wholeFileTruePeak (file));
+        EXPECT_EQ (measure (file, 0.0, -1.0, 8).record.truePeak, unflushed);
     }
 }
 
@@ -584,6 +659,112 @@ TEST (MeasureFile, HostileFilesEndInAnErrorOrAShortMeasurement)
     EXPECT_FLOAT_EQ (measure (files[11]).record.seconds, (float) ((wav.getSize() / 2 - 44) / 4) / 44100.0f);
     EXPECT_EQ (measure (files[0]).error, unreadable);
     EXPECT_EQ (measure (files[7]).error, unreadable);
+}
+
+TEST (MeasureFile, OnlyRegularFilesAreOpened)
+{
+    // Named pipes (opening one waits for a writer) and links to a device that never ends,
+    // under every audio extension, a link to a pipe and a dangling link.
+    const auto dir = Fixtures::folder().getChildFile ("special");
+    dir.deleteRecursively();
+    ASSERT_TRUE (dir.createDirectory());
+    std::vector<juce::File> special;
+
+    for (const auto& extension : juce::StringArray::fromTokens (audioExtensions(), ";", ""))
+    {
+        const auto pipe = dir.getChildFile ("pipe." + extension);
+        ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+        const auto zero = dir.getChildFile ("zero." + extension);
+        ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+        special.push_back (pipe);
+        special.push_back (zero);
+    }
+
+    special.push_back (dir.getChildFile ("to-pipe.wav"));
+    ASSERT_TRUE (dir.getChildFile ("pipe.wav").createSymbolicLink (special.back(), true));
+    special.push_back (dir.getChildFile ("dangling.mp3"));
+    ASSERT_TRUE (dir.getChildFile ("gone.mp3").createSymbolicLink (special.back(), true));
+
+    // In a child process with an alarm, so that a hang fails the test instead of stalling it.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            alarm (10);
+            int wrong = 0;
+
+            for (const auto& file : special)
+            {
+                const auto started = juce::Time::getMillisecondCounterHiRes();
+                const bool refused = measure (file).error == unreadable && openReader (file, true) == nullptr;
+
+                if (! refused || juce::Time::getMillisecondCounterHiRes() - started > 1000.0)
+                {
+                    std::fprintf (stderr, "not refused at once: %s\n", file.getFileName().toRawUTF8());
+                    ++wrong;
+                }
+            }
+
+            std::fflush (stderr);
+            std::_Exit (wrong);
+        },
+        testing::ExitedWithCode (0), "");
+
+    // A link to a regular file is followed.
+    const auto source = wav16();
+    const auto link = dir.getChildFile ("link.wav");
+    ASSERT_TRUE (source.createSymbolicLink (link, true));
+    EXPECT_EQ (toValues (measure (link).record), toValues (measure (source).record));
+}
+
+namespace
+{
+/** Three blocks of loud noise whose reading throws at the first frame of the second block,
+    while the first block's jobs run (as a reader running out of memory would).
+*/
+class ThrowingReader final : public juce::AudioFormatReader
+{
+public:
+    ThrowingReader()
+        : juce::AudioFormatReader (nullptr, "throwing")
+    {
+        sampleRate = 44100.0;
+        numChannels = 2;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = 3 * 262144;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        if (startSampleInFile >= 262144)
+            throw std::runtime_error ("no memory left");
+
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    reinterpret_cast<float*> (destChannels[c])[startOffsetInDestBuffer + i] = random.nextFloat() * 1.8f
+                                                                                              - 0.9f;
+
+        return true;
+    }
+
+private:
+    juce::Random random {9};
+};
+} // namespace
+
+TEST (MeasureFile, ReaderThrowingMidFileLeavesNoJobReadingFreedBuffers)
+{
+    // Under AddressSanitizer a slice job reading a freed block buffer fails the run.
+    for (int threads : {1, 8})
+    {
+        ThrowingReader reader;
+        FileResult result;
+        EXPECT_THROW (measureReader (
+                          result, reader, "throwing.wav", [] (float) { return true; }, 0.0, -1.0, threads),
+                      std::runtime_error);
+    }
 }
 
 TEST (MeasureFile, NameAndTypeFromThePath)

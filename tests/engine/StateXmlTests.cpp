@@ -27,7 +27,7 @@ TEST (StateXml, ReadsWhatJuceWrites)
     root.setAttribute ("version", 1);
     auto* lastExport = root.createNewChildElement ("LastExport");
     lastExport->setAttribute ("rms", -20.25);
-    lastExport->setAttribute ("note", "a \"quoted\" <b> & 'c' \xe2\x88\x92");
+    lastExport->setAttribute ("note", juce::String (juce::CharPointer_UTF8 ("a \"quoted\" <b> & 'c' \xe2\x88\x92")));
     lastExport->createNewChildElement ("Map")->setAttribute ("power", "AAAA+/8=");
 
     const auto text = root.toString();

@@ -426,3 +426,61 @@ TEST (TruePeakOversampler, BlocksAboveAFloorGiveTheBlockResultWheneverItExceedsT
         }
     }
 }
+
+TEST (TruePeakOversampler, TrailingPeakIsWhat47ZerosWouldGiveAndChangesNothing)
+{
+    // After every count of samples (so at every history position), the trailing peak is the
+    // largest result of 47 zero steps on a copy; the oversampler itself runs on unchanged.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+
+    for (const auto path : availablePaths())
+    {
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (path) << ", " << channels << " channels");
+            TruePeakOversampler oversampler;
+            oversampler.setCodePath (path);
+            ReferenceOversampler reference;
+            EXPECT_EQ (oversampler.getTrailingPeak (channels), 0.0f);
+
+            for (int i = 0; i < 150; ++i)
+            {
+                const float l = sample (random), r = sample (random);
+                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels)));
+
+                auto flushed = reference;
+                float expected = 0.0f;
+
+                for (int k = 0; k < 47; ++k)
+                    expected = std::max (expected, flushed.step (0.0f, 0.0f, channels));
+
+                ASSERT_EQ (bitsOf (oversampler.getTrailingPeak (channels)), bitsOf (expected)) << i;
+                ASSERT_EQ (flushed.step (0.0f, 0.0f, channels), 0.0f); // all samples have passed
+                ASSERT_EQ (bitsOf (oversampler.getMaximum()), bitsOf (reference.maximum));
+                ASSERT_EQ (bitsOf (oversampler.getFinalMaximum (channels)),
+                           bitsOf (std::max (reference.maximum, expected)));
+            }
+
+            // Quiet samples after loud ones: the bound leaves the maximum as it is.
+            for (int i = 0; i < 100; ++i)
+            {
+                oversampler.step (0.001f * sample (random), 0.001f * sample (random), channels);
+                ASSERT_EQ (bitsOf (oversampler.getFinalMaximum (channels)),
+                           bitsOf (std::max (oversampler.getMaximum(), oversampler.getTrailingPeak (channels))));
+            }
+        }
+    }
+
+    // A spike in the last sample: the filter's later phases meet it only in the outputs
+    // still owed, which bring the true peak up to the spike's level.
+    TruePeakOversampler oversampler;
+
+    for (int i = 0; i < 1000; ++i)
+        oversampler.step (0.01f * (float) std::sin (i * 0.05), 0.0f, 1);
+
+    oversampler.step (0.9f, 0.0f, 1);
+    EXPECT_LT (oversampler.getMaximum(), 0.1f);
+    EXPECT_GT (oversampler.getTrailingPeak (1), 0.85f);
+    EXPECT_EQ (oversampler.getFinalMaximum (1), oversampler.getTrailingPeak (1));
+}

@@ -393,6 +393,27 @@ TEST (LectomatProcessorResults, ExportCommitsLastExportWithItsLevelMap)
     EXPECT_NE (xml->getChildByName ("LastExport")->getChildByName ("Map"), nullptr);
 }
 
+TEST (LectomatProcessorResults, PeakInTheLastFrameOfATakeCountsInFull)
+{
+    // An export of quiet sine whose very last frame is a spike: every output the spike
+    // makes counts, in the finished values and in the live ones of that block.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    const int64_t last = 60 * 480 - 1;
+    const auto quiet = sine (0.01f);
+    host.play (60, [&] (int64_t frame, int channel) { return frame == last ? 0.9f : quiet (frame, channel); });
+    p.pollResults (0.5);
+    EXPECT_NEAR (p.live.record.truePeak, p.live.record.peak, 0.5f);
+
+    host.stop();
+    p.pollResults (1.0);
+    const auto& record = p.lastExport.record;
+    EXPECT_TRUE (record.finished);
+    EXPECT_NEAR (record.peak, 20.0f * std::log10 (0.9f), 1.0e-4f);
+    EXPECT_NEAR (record.truePeak, record.peak, 0.5f);
+}
+
 TEST (LectomatProcessorResults, LiveTakePicksUpItsLevelMap)
 {
     LectomatProcessor p;

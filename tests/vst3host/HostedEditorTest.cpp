@@ -215,7 +215,8 @@ Reference paintReference (const juce::File& chapter, const juce::XmlElement& las
 
     if (! tool.start (juce::StringArray {referenceTool.getFullPathName(), chapter.getFullPathName(),
                                          lastExport.getStringAttribute ("finishedAt"),
-                                         juce::String (lastExport.getIntAttribute ("pass")), out.getFullPathName()}))
+                                         juce::String (lastExport.getIntAttribute ("pass")), out.getFullPathName()},
+                      juce::ChildProcess::wantStdOut)) // a Debug build names JUCE's version on stderr
         return reference;
 
     const auto output = tool.readAllProcessOutput();

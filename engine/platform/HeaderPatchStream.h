@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace Lectomat::Platform
+{
+/** A file stream for JUCE's readers whose reads show a few bytes of the file's header
+    changed: each patch replaces the bytes at its position in every read that covers them.
+    Once the reader is made, `showEverything` ends the patching, so that no read of the
+    audio can ever be changed. One thread at a time.
+*/
+class HeaderPatchStream : public juce::InputStream
+{
+public:
+    explicit HeaderPatchStream (const juce::File& file);
+
+    bool openedOk() const noexcept { return source.openedOk(); }
+
+    /** From now on every read gives the file's bytes. [any thread] */
+    void showEverything() noexcept { patches.clear(); }
+
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return source.isExhausted(); }
+    int read (void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return source.getPosition(); }
+    bool setPosition (juce::int64 newPosition) override { return source.setPosition (newPosition); }
+
+protected:
+    /** Reads at position show these bytes (at most 4) instead of the file's. */
+    void patch (juce::int64 position, const void* bytes, int size);
+
+    /** The file, for walking its header. */
+    const juce::File& getFile() const noexcept { return source.getFile(); }
+
+private:
+    struct Patch
+    {
+        juce::int64 position;
+        int size;
+        char bytes[4];
+    };
+
+    juce::FileInputStream source;
+    std::vector<Patch> patches;
+
+    JUCE_DECLARE_NON_COPYABLE (HeaderPatchStream)
+};
+} // namespace Lectomat::Platform
