@@ -91,14 +91,9 @@ void LectomatEditor::AboutPanel::mouseUp (const juce::MouseEvent& e)
 
 void LectomatEditor::AboutPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (palette.scrim);
-
-    const auto x0 = ((float) getWidth() - cardWidth) / 2.0f;
-    const auto y0 = ((float) getHeight() - cardHeight) / 2.0f;
-    g.setColour (palette.panelFill);
-    g.fillRoundedRectangle (x0, y0, cardWidth, cardHeight, 8.0f);
-    g.setColour (palette.border);
-    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f, 8.0f, 1.0f);
+    const auto card = drawOverlayCard (g, getLocalBounds().toFloat(), cardWidth, cardHeight);
+    const auto x0 = card.getX();
+    const auto y0 = card.getY();
 
     Column column {x0 + 32.0f, y0 + 28.0f, 390.0f};
     const auto x = column.x;

@@ -30,6 +30,20 @@ void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, 
     g.fillRoundedRectangle (area, corner);
 }
 
+juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height)
+{
+    g.setColour (palette.scrim);
+    g.fillRect (area);
+
+    const auto x0 = area.getX() + (area.getWidth() - width) / 2.0f;
+    const auto y0 = area.getY() + (area.getHeight() - height) / 2.0f;
+    g.setColour (palette.panelFill);
+    g.fillRoundedRectangle (x0, y0, width, height, 8.0f);
+    g.setColour (palette.border);
+    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, width - 1.0f, height - 1.0f, 8.0f, 1.0f);
+    return {x0, y0, width, height};
+}
+
 juce::Font sectionLabelFont()
 {
     const auto font = tal::houseFontsEnabled ? tal::houseFont (13.92f, tal::SemiBold)

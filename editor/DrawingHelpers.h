@@ -13,6 +13,10 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
     much as a whole card in a large repaint. The pixels are the same. */
 void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
+/** An overlay panel's backdrop: the whole area dimmed with the scrim, and a box of the
+    given size in its middle (panel fill, border outline, corner 8). Returns the box. */
+juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height);
+
 /** The font of the section captions (so callers can measure a caption as it is drawn). */
 juce::Font sectionLabelFont();
 
