@@ -142,7 +142,7 @@ void LectomatEditor::pushViewToMap()
     // While a take runs the map keeps the last finished result; the Files view always
     // maps the whole file.
     if (v.hasLive)
-        map.setResult (v.previous, (int) std::floor (v.shown.record.seconds), v.exportView);
+        map.setResult (v.previous, (float) std::floor (v.shown.record.seconds), v.exportView);
     else
         map.setResult (v.filesView ? v.whole : v.shown, -1, v.exportView);
 

@@ -13,7 +13,8 @@ constexpr int contentWidth = 804;
 constexpr int rowHeight = 34;
 constexpr int messageMs = 1500;
 
-constexpr int32_t stateWaiting = 0, stateChecking = 1, stateDone = 2, stateUnreadable = 3;
+// An entry's state as the batch keeps it; 0 is waiting.
+constexpr int32_t stateChecking = 1, stateDone = 2, stateUnreadable = 3;
 
 bool fails (const AdviceResult::Check& check) { return check.applies && ! check.passes; }
 

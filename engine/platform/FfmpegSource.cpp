@@ -313,14 +313,15 @@ void FfmpegSource::Impl::keepToPresentAudio (const juce::File& file, Container c
 juce::int64 FfmpegSource::Impl::endOfIndexInFile() const
 {
     // The demuxer reads the packets in the order of its index and ends at the first one whose
-    // bytes are not all in the file.
+    // bytes are not all in the file. The index keeps a size in 30 bits, so a table's size of 2^29
+    // or more is negative there, and the demuxer fails on that packet too.
     const int entries = avformat_index_get_entries_count (stream);
 
     for (int i = 0; i < entries; ++i)
     {
         const auto* entry = avformat_index_get_entry (stream, i);
 
-        if (entry != nullptr && (entry->pos < 0 || entry->pos + entry->size > fileSize))
+        if (entry != nullptr && (entry->pos < 0 || entry->size < 0 || entry->pos + entry->size > fileSize))
             return entry->timestamp;
     }
 

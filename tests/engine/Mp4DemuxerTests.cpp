@@ -197,6 +197,10 @@ std::vector<Case> supportedFiles()
         {"two-byte AAC set-up", withPlainDecoderConfig ("mp4-plain-config.m4a", mono)},
         {"edit ending early",
          Fixtures::bytes ("mp4-edit-short.m4a", patched (Fixtures::read (mono), "elst", 12, 3210))},
+        // FFmpeg's index keeps a size in 30 bits, so this one is negative there; the audio
+        // ends before that packet either way.
+        {"a packet of 2^29 bytes",
+         Fixtures::bytes ("mp4-huge-packet.m4a", patched (Fixtures::read (mono), "stsz", 16 + 4 * 150, 0x20000000))},
     };
 }
 
