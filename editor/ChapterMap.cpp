@@ -319,21 +319,14 @@ void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
     if (needsBuilding (backgroundImage, pixelWidth, pixelHeight))
         buildBackground (scale, pixelWidth, pixelHeight);
 
-    g.drawImageTransformed (backgroundImage, toComponent (backgroundImage));
-
     const auto curve = hasCurve();
 
-    if (curve)
-    {
-        if (needsBuilding (curveImage, pixelWidth, pixelHeight))
-            buildCurve (scale, pixelWidth, pixelHeight);
+    if (curve && needsBuilding (curveImage, pixelWidth, pixelHeight))
+        buildCurve (scale);
 
-        // Nothing of the curve lies further than a peak mark's radius outside the plot, and
-        // blending the transparent rest would cost a hover repaint a third more.
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (plotArea.expanded (7.0f).getSmallestIntegerContainer());
-        g.drawImageTransformed (curveImage, toComponent (curveImage));
-    }
+    // The curve is drawn over a copy of the background, so a paint blends one image.
+    const auto& layer = curve ? curveImage : backgroundImage;
+    g.drawImageTransformed (layer, toComponent (layer));
 
     paintTexts (g, curve);
 }
@@ -370,10 +363,10 @@ void LectomatEditor::ChapterMap::buildBackground (float scale, int pixelWidth, i
     dottedLine (-60.0f, paletteIsDark ? palette.warnText.withAlpha (0.4f) : palette.warnAmber.withAlpha (0.85f));
 }
 
-void LectomatEditor::ChapterMap::buildCurve (float scale, int pixelWidth, int pixelHeight)
+void LectomatEditor::ChapterMap::buildCurve (float scale)
 {
     ++curveBuilds;
-    curveImage = makeLayerImage (pixelWidth, pixelHeight);
+    curveImage = backgroundImage.createCopy();
 
     juce::Graphics g (curveImage);
     g.addTransform (juce::AffineTransform::scale (scale));

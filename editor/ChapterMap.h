@@ -79,7 +79,7 @@ public:
 
 private:
     void buildBackground (float scale, int pixelWidth, int pixelHeight);
-    void buildCurve (float scale, int pixelWidth, int pixelHeight);
+    void buildCurve (float scale);
     void paintTexts (juce::Graphics& g, bool curveDrawn);
     void paintLevelTag (juce::Graphics& g, const juce::String& text, float db, juce::Colour colour, bool highlighted);
     void paintTimeLabels (juce::Graphics& g);

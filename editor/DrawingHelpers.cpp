@@ -10,7 +10,7 @@
 void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill)
 {
     g.setColour (fill);
-    g.fillRoundedRectangle (area, 4.0f);
+    fillLargeRoundedRectangle (g, area, 4.0f);
     g.setColour (palette.border);
     g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
                             std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
@@ -28,6 +28,39 @@ void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (box);
     g.fillRoundedRectangle (area, corner);
+}
+
+void fillLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    const auto strip = (int) std::ceil (corner) + 2;
+    const auto outer = area.getSmallestIntegerContainer().expanded (1);
+
+    if (outer.getHeight() <= 3 * strip)
+    {
+        g.fillRoundedRectangle (area, corner);
+        return;
+    }
+
+    // The strips' clips reach a pixel past the shape (see fillSmallRoundedRectangle), and
+    // the middle's clip is what they leave: each pixel is filled once, by one of the two.
+    const juce::Rectangle<int> strips[] {outer.withHeight (strip), outer.withTop (outer.getBottom() - strip)};
+
+    for (const auto& clip : strips)
+    {
+        if (! g.clipRegionIntersects (clip))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (clip);
+        g.fillRoundedRectangle (area, corner);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    for (const auto& clip : strips)
+        g.excludeClipRegion (clip);
+
+    g.fillRect (area);
 }
 
 juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height)

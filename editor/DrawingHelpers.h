@@ -13,6 +13,12 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
     much as a whole card in a large repaint. The pixels are the same. */
 void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
+/** Fills a large rounded rectangle in an opaque colour, as `fillRoundedRectangle` does. Only
+    the strips along the top and bottom edges go through the path's edge table; the rest is
+    filled as a rectangle, which costs a quarter less and, under a clip with holes, far less.
+*/
+void fillLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
 /** An overlay panel's backdrop: the whole area dimmed with the scrim, and a box of the
     given size in its middle (panel fill, border outline, corner 8). Returns the box. */
 juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height);

@@ -1,6 +1,9 @@
 #include "editor/LectomatEditor.h"
 
+#include "editor/ChapterMap.h"
 #include "editor/DrawingHelpers.h"
+#include "editor/OutputMeter.h"
+#include "editor/PaintSignature.h"
 #include "editor/Palette.h"
 #include "editor/Verdict.h"
 #include "kit/HouseFonts.h"
@@ -36,7 +39,7 @@ void paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
 void paintContentPanel (juce::Graphics& g, juce::Rectangle<float> content)
 {
     g.setColour (palette.panelFill);
-    g.fillRoundedRectangle (content, 4.8f);
+    fillLargeRoundedRectangle (g, content, 4.8f);
     g.setColour (palette.borderSoft);
     g.drawRoundedRectangle (content.getX() + 0.5f, content.getY() + 0.5f, std::max (0.0f, content.getWidth() - 1.0f),
                             std::max (0.0f, content.getHeight() - 1.0f), 4.8f, 1.0f);
@@ -87,6 +90,13 @@ void LectomatEditor::paint (juce::Graphics& g)
         for (const auto& card : {topBarArea, surface, adviceArea})
             g.excludeClipRegion (coveredInside (card, 4.0f).getIntersection (keep));
 
+        // The level map and the meter are opaque inside their rounded corners too.
+        if (chapterMap != nullptr && chapterMap->isVisible())
+            g.excludeClipRegion (coveredInside (chapterMap->getBounds(), 2.8f).getIntersection (keep));
+
+        if (outputMeter != nullptr && outputMeter->isVisible())
+            g.excludeClipRegion (coveredInside (outputMeter->getBounds(), 4.0f).getIntersection (keep));
+
         if (! g.isClipEmpty())
             paintContentPanel (g, contentArea.toFloat());
     }
@@ -120,4 +130,17 @@ void LectomatEditor::paint (juce::Graphics& g)
     }
 
     paintVerdict (*this, g, view, advice, {});
+}
+
+// The same painters as paint, with the same advice, so a signature follows what is drawn.
+std::vector<uint64_t> LectomatEditor::signParts (const std::vector<juce::Rectangle<int>>& parts)
+{
+    PaintSignature signature (parts);
+    juce::Graphics g (signature);
+    const auto view = makeViewState();
+    const auto advice = adviceOf (view.shown, view.filesView ? &view.header : nullptr);
+    paintStatusLine (*this, g, view, advice);
+    paintMeasureCards (*this, g, view, advice);
+    paintRoomToneCard (*this, g, view, advice);
+    return signature.getSignatures();
 }

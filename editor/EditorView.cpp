@@ -214,6 +214,25 @@ juce::String LectomatEditor::filesSignature() const
 }
 
 //==============================================================================
+void LectomatEditor::repaintChangedParts()
+{
+    // During a take most ticks change a figure somewhere, but rarely what a card shows.
+    std::vector<juce::Rectangle<int>> parts {topBarArea};
+    const auto cards = measureCardAreas (cardsArea);
+    parts.insert (parts.end(), cards.begin(), cards.end());
+    parts.push_back (roomToneArea);
+
+    auto signatures = signParts (parts);
+
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts != signedParts || signatures[i] != partSignatures[i])
+            repaint (parts[i]);
+
+    signedParts = std::move (parts);
+    partSignatures = std::move (signatures);
+}
+
+//==============================================================================
 void LectomatEditor::timerCallback()
 {
     // Zoom text.
@@ -333,15 +352,14 @@ void LectomatEditor::timerCallback()
         lastRebuildMs = now;
         pushViewToMap();
         repaint();
+        signedParts.clear(); // the next change of values repaints every part
     }
     else if (valuesDirty && now - lastRebuildMs >= 30.0)
     {
         valuesDirty = false;
         lastRebuildMs = now;
         pushViewToMap();
-        repaint (topBarArea);
-        repaint (cardsArea);
-        repaint (roomToneArea);
+        repaintChangedParts();
     }
 
     // The live dot pulses at the timer's rate.

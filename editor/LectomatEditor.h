@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -120,6 +122,11 @@ public:
     void selectFile (int index);
     juce::Rectangle<float> liveDotArea() const;
     juce::String filesSignature() const;
+
+    /** Repaints each of the status line, the three measure cards and the room-tone strip
+        only where what it draws has changed since it was last signed. */
+    void repaintChangedParts();
+    std::vector<uint64_t> signParts (const std::vector<juce::Rectangle<int>>& parts);
     void timerCallback() override;
 
     //==============================================================================
@@ -159,6 +166,8 @@ public:
     juce::String adviceSignature;
     juce::Rectangle<int> adviceListArea;
     juce::String viewSignature, valuesSignature;
+    std::vector<juce::Rectangle<int>> signedParts;
+    std::vector<uint64_t> partSignatures;
     double lastRebuildMs = 0.0;
     bool valuesDirty = false, viewDirty = false;
     tal::InfoStrip infoStrip {*this};
@@ -216,6 +225,9 @@ void paintVerdict (LectomatEditor& editor, juce::Graphics& g, const ViewState& v
 void paintStatusLine (LectomatEditor& editor, juce::Graphics& g, const ViewState& view, const AdviceResult& advice);
 void paintMeasureCards (LectomatEditor& editor, juce::Graphics& g, const ViewState& view, const AdviceResult& advice);
 void paintRoomToneCard (LectomatEditor& editor, juce::Graphics& g, const ViewState& view, const AdviceResult& advice);
+
+/** The part of the cards area each measure card paints, the gaps split at their middle. */
+std::array<juce::Rectangle<int>, 3> measureCardAreas (juce::Rectangle<int> cardsArea);
 
 /** "2.4 s": one decimal, rounded halves away from zero. */
 juce::String formatSecondsShort (float seconds);

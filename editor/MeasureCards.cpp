@@ -88,36 +88,51 @@ void drawValueRow (juce::Graphics& g, int card, const ViewState& view, const Adv
     }
 }
 
+void drawSegment (juce::Graphics& g, const CardScale& scale, int s, int lit, bool live, float sx, float sw, float bt,
+                  float bh)
+{
+    const auto sv = segmentValue (scale, s);
+    const auto inBand = sv >= scale.bandLow && sv <= scale.bandHigh;
+    auto colour = inBand ? palette.meterOffTarget : palette.meterOff;
+
+    if (s < lit)
+    {
+        const auto above = sv > scale.bandHigh;
+        colour = inBand ? palette.passGreen : (above ? palette.failRed : palette.meterLow);
+
+        if (inBand || above)
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * (live ? 0.12f : 0.22f))));
+            g.fillRoundedRectangle ({sx - 1.5f, bt - 1.5f, sw + 3.0f, bh + 3.0f}, 2.0f);
+        }
+
+        if (live)
+            colour = colour.withMultipliedAlpha (0.75f);
+    }
+
+    g.setColour (colour);
+    g.fillRoundedRectangle ({sx, bt, sw, bh}, 1.2f);
+}
+
 void drawBar (juce::Graphics& g, const CardScale& scale, float value, bool numeric, bool live, float x, float v,
               float bt, float bh)
 {
     const auto sw = (v - 62.0f) / (float) segments;
     const auto lit = numeric ? litSegmentCount (scale, value) : 0;
 
-    for (int s = 0; s < segments; ++s)
+    // One clip for the row, a pixel clear of every segment and halo (see
+    // fillSmallRoundedRectangle), instead of one per segment.
+    const auto row = juce::Rectangle<float> (x - 1.5f, bt - 1.5f, (float) segments * (sw + 2.0f) + 1.0f, bh + 3.0f)
+                         .getSmallestIntegerContainer()
+                         .expanded (1);
+
+    if (g.clipRegionIntersects (row))
     {
-        const auto sv = segmentValue (scale, s);
-        const auto inBand = sv >= scale.bandLow && sv <= scale.bandHigh;
-        const auto sx = x + (float) s * (sw + 2.0f);
-        auto colour = inBand ? palette.meterOffTarget : palette.meterOff;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (row);
 
-        if (s < lit)
-        {
-            const auto above = sv > scale.bandHigh;
-            colour = inBand ? palette.passGreen : (above ? palette.failRed : palette.meterLow);
-
-            if (inBand || above)
-            {
-                g.setColour (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * (live ? 0.12f : 0.22f))));
-                fillSmallRoundedRectangle (g, {sx - 1.5f, bt - 1.5f, sw + 3.0f, bh + 3.0f}, 2.0f);
-            }
-
-            if (live)
-                colour = colour.withMultipliedAlpha (0.75f);
-        }
-
-        g.setColour (colour);
-        fillSmallRoundedRectangle (g, {sx, bt, sw, bh}, 1.2f);
+        for (int s = 0; s < segments; ++s)
+            drawSegment (g, scale, s, lit, live, x + (float) s * (sw + 2.0f), sw, bt, bh);
     }
 
     const auto span = scale.high - scale.low;
@@ -329,6 +344,24 @@ std::array<RoomToneCell, 3> roomToneCells (const ViewState& view, const AdviceRe
     auto end = view.hasLive ? RoomToneCell {"End", {}, 3, "at the end"}
                             : endCell ("End", advice.tailRoomTone, advice.shortTailRoomTone, r.tail, r.tailSilent);
     return {{start, end, gapsCell (view, advice)}};
+}
+
+std::array<juce::Rectangle<int>, 3> measureCardAreas (juce::Rectangle<int> cardsArea)
+{
+    const auto area = cardsArea.toFloat();
+    const auto pitch = (area.getWidth() - 24.0f) / 3.0f + 12.0f;
+    std::array<juce::Rectangle<int>, 3> cards;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto left = i == 0 ? area.getX() : area.getX() + (float) i * pitch - 6.0f;
+        const auto right = i == 2 ? area.getRight() : area.getX() + (float) (i + 1) * pitch - 6.0f;
+        cards[(size_t) i] = juce::Rectangle<float> (left, area.getY(), std::max (0.0f, right - left), area.getHeight())
+                                .getSmallestIntegerContainer()
+                                .getIntersection (cardsArea);
+    }
+
+    return cards;
 }
 
 void paintMeasureCards (LectomatEditor& editor, juce::Graphics& g, const ViewState& view, const AdviceResult& advice)

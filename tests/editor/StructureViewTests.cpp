@@ -347,13 +347,17 @@ TEST (StructureView, ValuesChangesRepaintThreeAreasAtMostEvery30ms)
     EXPECT_TRUE (e.valuesDirty);
     EXPECT_EQ (std::count (recorder.areas.begin(), recorder.areas.end(), e.cardsArea), 0);
 
-    // Later they are applied to the status line, the cards and the room-tone strip only.
+    // Later they are applied to the status line, the cards and the room-tone strip only:
+    // the first change after the rebuild repaints each of their parts.
     e.lastRebuildMs = 0.0;
     recorder.areas.clear();
     e.timerCallback();
     EXPECT_FALSE (e.valuesDirty);
 
-    std::vector<Rect> expected {e.topBarArea, e.cardsArea, e.roomToneArea};
+    std::vector<Rect> expected {e.topBarArea};
+    const auto cards = measureCardAreas (e.cardsArea);
+    expected.insert (expected.end(), cards.begin(), cards.end());
+    expected.push_back (e.roomToneArea);
     std::vector<Rect> outsideMeter; // the meter follows the audio on its own
 
     for (auto& r : recorder.areas)
