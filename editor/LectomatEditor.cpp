@@ -150,7 +150,13 @@ LectomatEditor::LectomatEditor (LectomatProcessor& processorToShow)
     }
 
     setSize (editorWidth, editorHeight);
+
+    // The processor's timer and the help strip's start again with this one, so the message
+    // thread wakes once for the three (for the strip, every other time): when nothing
+    // changes, waking is most of what the editor costs.
     startTimer (33);
+    processor.startTimer (33);
+    infoStrip.startTimer (66);
 }
 
 LectomatEditor::~LectomatEditor()
