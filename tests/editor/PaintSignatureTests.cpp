@@ -28,6 +28,25 @@ bool samePixels (const juce::Image& a, const juce::Image& b, Rect area)
     return true;
 }
 
+// A take being measured, 95 s in.
+MeasurementRecord runningTake()
+{
+    auto take = exportRecord (-24.0f, -6.0f, -63.0f, 95.0f);
+    take.finished = false;
+    take.pass = 4;
+    return take;
+}
+
+// The take's figures as the processor publishes them, read by the editor's next tick.
+void showTake (LectomatProcessor& p, LectomatEditor& e, const MeasurementRecord& take)
+{
+    p.live = snapshotOf (take, 0);
+    p.liveRunning = true;
+    ++p.resultsChanged;
+    e.lastRebuildMs = 0.0;
+    e.timerCallback();
+}
+
 std::vector<Rect> livePartsOf (const LectomatEditor& e)
 {
     std::vector<Rect> parts {e.topBarArea};
@@ -140,16 +159,8 @@ TEST (PaintSignature, APartOfATakeKeepsItsSignatureExactlyWhenItsPixelsStay)
     auto& p = *rig.processor;
     auto& e = *rig.editor;
 
-    auto take = exportRecord (-24.0f, -6.0f, -63.0f, 95.0f);
-    take.finished = false;
-    take.pass = 4;
-    const auto show = [&] (const MeasurementRecord& r)
-    {
-        p.live = snapshotOf (r, 0);
-        p.liveRunning = true;
-        ++p.resultsChanged;
-        e.timerCallback();
-    };
+    const auto take = runningTake();
+    const auto show = [&] (const MeasurementRecord& r) { showTake (p, e, r); };
     show (take);
     ASSERT_TRUE (e.makeViewState().hasLive);
 
@@ -207,13 +218,8 @@ TEST (PaintSignature, DuringATakeOnlyTheChangedPartIsRepainted)
     EditorRig rig;
     auto& p = *rig.processor;
     auto& e = *rig.editor;
-    auto take = exportRecord (-24.0f, -6.0f, -63.0f, 95.0f);
-    take.finished = false;
-    take.pass = 4;
-    p.live = snapshotOf (take, 0);
-    p.liveRunning = true;
-    ++p.resultsChanged;
-    e.timerCallback();
+    auto take = runningTake();
+    showTake (p, e, take);
 
     struct Counter : juce::CachedComponentImage
     {
@@ -238,10 +244,7 @@ TEST (PaintSignature, DuringATakeOnlyTheChangedPartIsRepainted)
     {
         repainted.clear();
         take.rms = rms;
-        p.live = snapshotOf (take, 0);
-        ++p.resultsChanged;
-        e.lastRebuildMs = 0.0;
-        e.timerCallback();
+        showTake (p, e, take);
     };
 
     const auto parts = livePartsOf (e);
