@@ -12,11 +12,19 @@ using structuretest::makeProcessor;
 namespace
 {
 // A standalone editor holding checked files.
+// A folder of this test's own: ctest runs the tests of this file side by side.
+juce::File testFolder()
+{
+    return editortest::scratchFolder()
+        .getChildFile ("files-panels-in-editor")
+        .getChildFile (::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 struct EditorWithFiles
 {
     explicit EditorWithFiles (int count)
     {
-        const auto folder = editortest::scratchFolder().getChildFile ("files-panels-in-editor");
+        const auto folder = testFolder();
         folder.deleteRecursively();
         juce::StringArray paths;
 
@@ -122,8 +130,7 @@ TEST (FilesPanelInEditor, TimerRefreshesTheOpenPanel)
     editor.showFilesPanel (true);
     EXPECT_EQ (editor.filesPanel->summary.entries.size(), 1u);
 
-    const auto more = structuretest::writeTone (
-        editortest::scratchFolder().getChildFile ("files-panels-in-editor").getChildFile ("Chapter 9.wav"));
+    const auto more = structuretest::writeTone (testFolder().getChildFile ("Chapter 9.wav"));
     e.processor->batch.addFiles ({more.getFullPathName()});
     editor.timerCallback();
     EXPECT_EQ (editor.filesPanel->summary.entries.size(), 2u);
