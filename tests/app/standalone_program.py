@@ -9,7 +9,6 @@ folder. Exits non-zero when any check fails."""
 import ctypes
 import math
 import os
-import select
 import shutil
 import signal
 import socket
@@ -17,6 +16,9 @@ import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from desktop import Desktop  # noqa: E402  (the private desktop the end-to-end test uses too)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 SCRATCH = os.path.abspath(sys.argv[2])
@@ -42,29 +44,7 @@ def wait_until(predicate, timeout, step=0.05):
 
 
 # ---------------------------------------------------------------------------------------
-# The display, the window manager and the fixtures.
-
-def start_display():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    end = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < end:
-        ready, _, _ = select.select([read_end], [], [], 0.5)
-        if ready:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-    os.close(read_end)
-    if not number.strip():
-        server.kill()
-        sys.exit("Xvfb did not start")
-    return server, ":" + number.decode().strip()
-
+# The fixtures.
 
 def make_fixtures():
     shutil.rmtree(SCRATCH, ignore_errors=True)
@@ -208,10 +188,16 @@ def first_scale(w, h):
 
 def main():
     paths = make_fixtures()
-    server, display = start_display()
-    env = dict(os.environ, DISPLAY=display, HOME=paths["home"], XDG_RUNTIME_DIR=paths["run"])
+    with Desktop() as desktop:
+        run_on(desktop, paths)
+
+    print("%d failed" % len(failures) if failures else "all passed", flush=True)
+    sys.exit(1 if failures else 0)
+
+
+def run_on(desktop, paths):
+    env = dict(desktop.env, HOME=paths["home"], XDG_RUNTIME_DIR=paths["run"])
     env.pop("XDG_CONFIG_HOME", None)
-    window_manager = None
     started = []
 
     def launch(*arguments, cwd=None):
@@ -221,11 +207,6 @@ def main():
         return process
 
     try:
-        window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        check(wait_until(lambda: "window id" in run_tool(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), 20),
-              "a window manager runs on display " + display)
-
         watch = OpenWatch([os.path.dirname(paths["book"]), paths["chapters"], paths["cwd"],
                            os.path.dirname(paths["late"]), os.path.dirname(paths["evil"])])
         chapter2 = os.path.join(paths["chapters"], "Chapter 2.wav")
@@ -398,20 +379,6 @@ def main():
             if process.poll() is None:
                 process.kill()
                 process.wait(timeout=10)
-        if window_manager is not None:
-            window_manager.terminate()
-            try:
-                window_manager.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                window_manager.kill()
-        server.terminate()
-        try:
-            server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            server.kill()
-
-    print("%d failed" % len(failures) if failures else "all passed", flush=True)
-    sys.exit(1 if failures else 0)
 
 
 if __name__ == "__main__":
