@@ -10,6 +10,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/engine/Fixtures.h"
+#include "tests/vst3host/HostSupport.h"
+
+using HostSupport::processorState;
+using HostSupport::readAudio;
+using HostSupport::waitForLastExport;
 
 namespace
 {
@@ -22,131 +27,21 @@ constexpr int editorWidth = 950, editorHeight = 800;
 // never heard any, so the meter is left out where the two are compared.
 const juce::Rectangle<int> meterArea {830, 128, 96, 344};
 
-struct PlayHead : juce::AudioPlayHead
-{
-    int64_t position = 0;
-    bool playing = false;
-    double rate = 44100.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / rate);
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
-
 // A narrated chapter peaking at -1 dBFS, so the advice has fixes to show.
 juce::File makeChapter()
 {
-    const auto voice = Fixtures::make (
-        "hosted-editor-voice.wav", {"espeak-ng", "-s", "150", "-w", "{out}",
-                                    "Chapter two. The ferry came at noon, and the keeper was waiting on the landing."});
-    const auto stereo = Fixtures::encode (
-        "hosted-editor-voice-stereo.wav", voice,
-        {"sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1"});
-    const auto room = Fixtures::sox ("hosted-editor-room.wav", 1.0, 44100, 2, "pinknoise", "gain -62", "-b 24");
-    return Fixtures::encode (
-        "hosted-editor-chapter.wav", stereo,
-        {"sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}"});
+    return HostSupport::makeChapter ("hosted-editor",
+                                     "Chapter two. The ferry came at noon, and the keeper was waiting on the landing.");
 }
 
-juce::AudioBuffer<float> readAudio (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-
-    if (reader != nullptr)
-    {
-        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    }
-
-    return audio;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugIn()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-
-    if (types.size() != 1)
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
+std::unique_ptr<juce::AudioPluginInstance> loadPlugIn() { return HostSupport::loadPlugIn (bundle, 44100.0, 512); }
 
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-// A take as a host sends it: the play head moves block by block while playing, then one
-// block with playing off ends it. Offline, it is an export; in real time, a playback.
+// Offline, an export; in real time, a playback.
 void playThrough (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, int samples, bool offline)
 {
-    const int blockSize = 512;
-    PlayHead head;
-    plugIn.setPlayHead (&head);
-    plugIn.setNonRealtime (offline);
-    plugIn.prepareToPlay (44100.0, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < samples; start += blockSize)
-    {
-        const int n = std::min (blockSize, samples - start);
-        buffer.setSize (2, n, false, false, true);
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, audio, ch, start, n);
-
-        head.position = start;
-        head.playing = true;
-        plugIn.processBlock (buffer, midi);
-    }
-
-    head.position = samples;
-    head.playing = false;
-    buffer.setSize (2, blockSize);
-    buffer.clear();
-    plugIn.processBlock (buffer, midi);
-
-    plugIn.releaseResources();
-    plugIn.setPlayHead (nullptr);
-}
-
-std::unique_ptr<juce::XmlElement> processorState (const juce::MemoryBlock& hostState)
-{
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> waitForLastExport (juce::AudioPluginInstance& plugIn, juce::MemoryBlock& hostState)
-{
-    for (int tries = 0; tries < 100; ++tries)
-    {
-        plugIn.getStateInformation (hostState);
-
-        if (auto xml = processorState (hostState))
-            if (xml->getChildByName ("LastExport") != nullptr)
-                return xml;
-
-        pump (50);
-    }
-
-    return {};
+    HostSupport::playTake (plugIn, audio, samples, 44100.0, 512, offline);
 }
 
 juce::File scratch()

@@ -12,6 +12,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/engine/Fixtures.h"
+#include "tests/vst3host/HostSupport.h"
+
+using HostSupport::loadPlugIn;
+using HostSupport::processorState;
+using HostSupport::readAudio;
+using HostSupport::waitForLastExport;
 
 namespace
 {
@@ -22,142 +28,34 @@ const char* const valueNames[] {"kind",       "finished",   "pass",     "seconds
                                 "truePeak",   "noise",      "head",     "tail",         "headSilent", "tailSilent",
                                 "gapSilence", "noiseGated", "channels", "sameChannels", "sampleRate", "startSeconds"};
 
-struct PlayHead : juce::AudioPlayHead
-{
-    int64_t position = 0;
-    bool playing = false;
-    double rate = 44100.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / rate);
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
-
 // A narrated chapter: room tone, speech normalised to -1 dBFS, room tone.
 juce::File makeChapter()
 {
-    const auto voice = Fixtures::make (
-        "vst3host-voice.wav", {"espeak-ng", "-s", "150", "-w", "{out}",
-                               "Chapter one. The lamp in the window had burned all night, and nobody had come."});
-    const auto stereo = Fixtures::encode (
-        "vst3host-voice-stereo.wav", voice,
-        {"sox", "-R", "{in}", "-r", "44100", "-c", "2", "-b", "24", "{out}", "pad", "1.5", "2", "gain", "-n", "-1"});
-    const auto room = Fixtures::sox ("vst3host-room.wav", 1.0, 44100, 2, "pinknoise", "gain -62", "-b 24");
-    return Fixtures::encode (
-        "vst3host-chapter.wav", stereo,
-        {"sox", "-R", "-m", "-v", "1", "{in}", "-v", "1", room.getFullPathName(), "-b", "24", "{out}"});
+    return HostSupport::makeChapter ("vst3host",
+                                     "Chapter one. The lamp in the window had burned all night, and nobody had come.");
 }
 
-juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-
-    if (reader != nullptr)
-    {
-        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-        rate = reader->sampleRate;
-    }
-
-    return audio;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (double rate, int blockSize)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-
-    if (types.size() != 1)
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
-// An offline bounce: the play head moves block by block while the host reports
-// playing, then one block with playing off ends the take. `betweenBlocks` runs after each
-// block with its number.
+// An offline bounce that checks the plug-in hands every block back unchanged.
+// `betweenBlocks` runs after each block with its number.
 void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize,
              const std::function<void (int)>& betweenBlocks = {})
 {
-    PlayHead head;
-    head.rate = rate;
-    plugIn.setPlayHead (&head);
-    plugIn.setNonRealtime (true);
-    plugIn.prepareToPlay (rate, blockSize);
+    HostSupport::playTake (plugIn, audio, audio.getNumSamples(), rate, blockSize, true,
+                           [&] (int block, int start, const juce::AudioBuffer<float>& buffer)
+                           {
+                               for (int ch = 0; ch < 2; ++ch)
+                                   for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                       if (buffer.getSample (ch, i) != audio.getSample (ch, start + i))
+                                       {
+                                           ADD_FAILURE() << "the audio was changed at sample " << start + i;
+                                           return false;
+                                       }
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
+                               if (betweenBlocks)
+                                   betweenBlocks (block);
 
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const int n = std::min (blockSize, audio.getNumSamples() - start);
-        buffer.setSize (2, n, false, false, true);
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, audio, ch, start, n);
-
-        head.position = start;
-        head.playing = true;
-        plugIn.processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), audio.getSample (ch, start + i)) << "the audio was changed";
-
-        if (betweenBlocks)
-            betweenBlocks (start / blockSize);
-    }
-
-    head.position = audio.getNumSamples();
-    head.playing = false;
-    buffer.setSize (2, blockSize);
-    buffer.clear();
-    plugIn.processBlock (buffer, midi);
-
-    plugIn.releaseResources();
-    plugIn.setPlayHead (nullptr);
-}
-
-// The processor's own state inside the host's: JUCE's host keeps the component's
-// state as Base64 under IComponent.
-std::unique_ptr<juce::XmlElement> processorState (const juce::MemoryBlock& hostState)
-{
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-// The state's LastExport, polled while the plug-in's own timer commits the render.
-std::unique_ptr<juce::XmlElement> waitForLastExport (juce::AudioPluginInstance& plugIn, juce::MemoryBlock& hostState)
-{
-    for (int tries = 0; tries < 100; ++tries)
-    {
-        plugIn.getStateInformation (hostState);
-
-        if (auto xml = processorState (hostState))
-            if (xml->getChildByName ("LastExport") != nullptr)
-                return xml;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    return {};
+                               return true;
+                           });
 }
 
 // The plug-in's editor as a host shows it: the host's window for the plug-in's view, in a
@@ -231,12 +129,12 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     ASSERT_TRUE (chapter.existsAsFile());
 
     double rate = 0.0;
-    const auto audio = readAudio (chapter, rate);
+    const auto audio = readAudio (chapter, &rate);
     ASSERT_EQ (audio.getNumChannels(), 2);
     ASSERT_EQ (rate, 44100.0);
 
     const int blockSize = 512;
-    auto plugIn = loadPlugIn (rate, blockSize);
+    auto plugIn = loadPlugIn (bundle, rate, blockSize);
     ASSERT_NE (plugIn, nullptr);
     EXPECT_EQ (plugIn->getName(), "Lectomat");
     EXPECT_EQ (plugIn->getTailLengthSeconds(), 0.0);
@@ -287,7 +185,7 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     }
 
     // A fresh instance restores the state and gives it back.
-    auto fresh = loadPlugIn (rate, blockSize);
+    auto fresh = loadPlugIn (bundle, rate, blockSize);
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
@@ -302,20 +200,20 @@ TEST (VST3Host, EditorOpensAndClosesWhileAnExportRunsAndLosesNothing)
 {
     const auto chapter = makeChapter();
     double rate = 0.0;
-    const auto audio = readAudio (chapter, rate);
+    const auto audio = readAudio (chapter, &rate);
     ASSERT_EQ (audio.getNumChannels(), 2);
     const int blockSize = 512;
     const auto blocks = audio.getNumSamples() / blockSize;
 
     // The same render without an editor gives the reference.
-    auto reference = loadPlugIn (rate, blockSize);
+    auto reference = loadPlugIn (bundle, rate, blockSize);
     ASSERT_NE (reference, nullptr);
     render (*reference, audio, rate, blockSize);
     juce::MemoryBlock referenceState;
     const auto expected = waitForLastExport (*reference, referenceState);
     ASSERT_NE (expected, nullptr);
 
-    auto plugIn = loadPlugIn (rate, blockSize);
+    auto plugIn = loadPlugIn (bundle, rate, blockSize);
     ASSERT_NE (plugIn, nullptr);
     ASSERT_TRUE (plugIn->hasEditor());
 
