@@ -108,6 +108,23 @@ const char* nameOf (Path path)
 
     return "unknown";
 }
+/** Single steps of random frames agree with the reference bit for bit: whatever came before
+    left the same history in both. */
+void expectSameHistory (TruePeakOversampler& oversampler, ReferenceOversampler& reference, std::mt19937& random,
+                        std::uniform_real_distribution<float>& sample, int channels)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        const float l = sample (random), r = sample (random);
+        const auto actual = oversampler.step (l, r, channels), expected = reference.step (l, r, channels);
+
+        if (bitsOf (actual) != bitsOf (expected))
+        {
+            ADD_FAILURE() << "step " << i << ": " << actual << " against " << expected;
+            return;
+        }
+    }
+}
 } // namespace
 
 TEST (TruePeakOversampler, CoefficientsAreTheWindowedSincPerPhaseNormalised)
@@ -349,11 +366,7 @@ TEST (TruePeakOversampler, BlocksMatchStepByStepOnEveryPath)
             }
 
             // The history after the blocks is the reference's: single steps still agree.
-            for (int i = 0; i < 200; ++i)
-            {
-                const float l = sample (random), r = sample (random);
-                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
-            }
+            expectSameHistory (oversampler, reference, random, sample, channels);
         }
     }
 }
@@ -418,11 +431,7 @@ TEST (TruePeakOversampler, BlocksAboveAFloorGiveTheBlockResultWheneverItExceedsT
             EXPECT_GT (below, 1000);
 
             // The history is the reference's whatever was skipped: single steps agree.
-            for (int i = 0; i < 200; ++i)
-            {
-                const float l = sample (random), r = sample (random);
-                ASSERT_EQ (bitsOf (oversampler.step (l, r, channels)), bitsOf (reference.step (l, r, channels))) << i;
-            }
+            expectSameHistory (oversampler, reference, random, sample, channels);
         }
     }
 }
