@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "editor/CurveBuilder.h"
+
 #include "editor/DrawingHelpers.h"
 #include "editor/Palette.h"
 #include "engine/TextHelpers.h"
@@ -95,6 +97,16 @@ juce::Image makeLayerImage (int pixelWidth, int pixelHeight)
     return juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::NativeImageType());
 }
 
+// The layer blended onto the colour once, as a paint would blend it onto that colour.
+juce::Image flattenOnto (const juce::Image& layer, juce::Colour under)
+{
+    juce::Image flat (juce::Image::RGB, layer.getWidth(), layer.getHeight(), false, juce::NativeImageType());
+    juce::Graphics g (flat);
+    g.fillAll (under);
+    g.drawImageAt (layer, 0, 0);
+    return flat;
+}
+
 bool needsBuilding (const juce::Image& image, int pixelWidth, int pixelHeight)
 {
     return ! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight;
@@ -104,12 +116,32 @@ void drawText (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> 
 {
     g.drawText (s, box, j, false);
 }
+
+float xForTime (juce::Rectangle<float> plot, double length, double seconds)
+{
+    const auto f = seconds / std::max (0.001, length);
+    // A restored map may hold anything; a time that is not a number lands on the left edge.
+    const auto clamped = f > 0.0 ? std::min (f, 1.0) : 0.0;
+    return (float) clamped * plot.getWidth() + plot.getX();
+}
+
+float yForLevel (juce::Rectangle<float> plot, float db)
+{
+    return (1.0f - (juce::jlimit (-72.0f, 0.0f, db) + 72.0f) / 72.0f) * plot.getHeight() + plot.getY();
+}
+
+// A map painted within this time is taken to be on screen, and draws its next curve ahead.
+constexpr juce::uint32 recentPaintMs = 1000;
 } // namespace
 
-LectomatEditor::ChapterMap::ChapterMap() = default;
+LectomatEditor::ChapterMap::ChapterMap()
+    : curveBuilder (std::make_unique<CurveBuilder>())
+{
+}
 
 LectomatEditor::ChapterMap::~ChapterMap()
 {
+    curveBuilder.reset();
     backgroundImage = {};
     curveImage = {};
     history.reset();
@@ -131,14 +163,7 @@ double LectomatEditor::ChapterMap::shownLength() const
     return std::max ({finiteOrZero (record.seconds), mapped, 0.001});
 }
 
-float LectomatEditor::ChapterMap::timeToX (double seconds) const
-{
-    const auto d = std::max (0.001, shownLength());
-    const auto f = seconds / d;
-    // A restored map may hold anything; a time that is not a number lands on the left edge.
-    const auto clamped = f > 0.0 ? std::min (f, 1.0) : 0.0;
-    return (float) clamped * plotArea.getWidth() + plotArea.getX();
-}
+float LectomatEditor::ChapterMap::timeToX (double seconds) const { return xForTime (plotArea, shownLength(), seconds); }
 
 double LectomatEditor::ChapterMap::xToTime (float x) const
 {
@@ -149,10 +174,7 @@ double LectomatEditor::ChapterMap::xToTime (float x) const
     return shownLength() * juce::jlimit (0.0f, 1.0f, (x - plotArea.getX()) / plotArea.getWidth());
 }
 
-float LectomatEditor::ChapterMap::levelToY (float db) const
-{
-    return (1.0f - (juce::jlimit (-72.0f, 0.0f, db) + 72.0f) / 72.0f) * plotArea.getHeight() + plotArea.getY();
-}
+float LectomatEditor::ChapterMap::levelToY (float db) const { return yForLevel (plotArea, db); }
 
 double LectomatEditor::ChapterMap::labelStep (double length)
 {
@@ -196,10 +218,33 @@ void LectomatEditor::ChapterMap::setResult (const ResultSnapshot& shown, float l
 
     record = shown.record;
     history = shown.history;
-    curveImage = {};
+    dropCurve();
     liveSeconds = live;
     exportView = exportViewIn;
+    startCurve();
     repaint();
+}
+
+void LectomatEditor::ChapterMap::dropCurve()
+{
+    curveImage = {};
+    ++curveGeneration;
+}
+
+void LectomatEditor::ChapterMap::startCurve()
+{
+    // A map not painted lately is hidden or not yet laid out: its next paint draws the
+    // curve itself, so nothing is drawn for a window nobody sees.
+    if (! hasCurve() || paintedScale <= 0.0f || juce::Time::getMillisecondCounter() - paintedAt > recentPaintMs)
+        return;
+
+    const auto pixelWidth = std::max (1, juce::roundToInt ((float) getWidth() * paintedScale));
+    const auto pixelHeight = std::max (1, juce::roundToInt ((float) getHeight() * paintedScale));
+
+    if (needsBuilding (backgroundImage, pixelWidth, pixelHeight))
+        return;
+
+    curveBuilder->start (curveGeneration, curveDrawing (paintedScale));
 }
 
 //==============================================================================
@@ -298,7 +343,7 @@ void LectomatEditor::ChapterMap::mouseUp (const juce::MouseEvent& event)
 void LectomatEditor::ChapterMap::resized()
 {
     backgroundImage = {};
-    curveImage = {};
+    dropCurve();
 }
 
 void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
@@ -319,10 +364,22 @@ void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
     if (needsBuilding (backgroundImage, pixelWidth, pixelHeight))
         buildBackground (scale, pixelWidth, pixelHeight);
 
+    paintedScale = scale;
+    paintedAt = juce::Time::getMillisecondCounter();
     const auto curve = hasCurve();
 
     if (curve && needsBuilding (curveImage, pixelWidth, pixelHeight))
-        buildCurve (scale);
+    {
+        // The curve drawn ahead when the result came, else drawn here.
+        curveImage = curveBuilder->take (curveGeneration);
+
+        if (needsBuilding (curveImage, pixelWidth, pixelHeight))
+            curveImage = curveDrawing (scale)();
+        else
+            ++curvesDrawnAhead;
+
+        ++curveBuilds;
+    }
 
     // The curve is drawn over a copy of the background, so a paint blends one image.
     const auto& layer = curve ? curveImage : backgroundImage;
@@ -335,10 +392,20 @@ void LectomatEditor::ChapterMap::buildBackground (float scale, int pixelWidth, i
 {
     ++backgroundBuilds;
     backgroundImage = makeLayerImage (pixelWidth, pixelHeight);
-    curveImage = {};
+    dropCurve();
 
-    juce::Graphics g (backgroundImage);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    {
+        juce::Graphics g (backgroundImage);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (g);
+    }
+
+    if (backdrop.isOpaque())
+        backgroundImage = flattenOnto (backgroundImage, backdrop);
+}
+
+void LectomatEditor::ChapterMap::paintBackground (juce::Graphics& g)
+{
     paintPanel (g, getLocalBounds().toFloat(), 2.8f);
 
     if (dropPrompt)
@@ -363,83 +430,103 @@ void LectomatEditor::ChapterMap::buildBackground (float scale, int pixelWidth, i
     dottedLine (-60.0f, paletteIsDark ? palette.warnText.withAlpha (0.4f) : palette.warnAmber.withAlpha (0.85f));
 }
 
-void LectomatEditor::ChapterMap::buildCurve (float scale)
+// Everything the drawing reads is copied into it, because it may run on the builder's thread.
+std::function<juce::Image()> LectomatEditor::ChapterMap::curveDrawing (float scale) const
 {
-    ++curveBuilds;
-    curveImage = backgroundImage.createCopy();
-
-    juce::Graphics g (curveImage);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
-    const auto& map = *history;
-    const auto d = shownLength();
-
-    if (record.kind == 2)
+    struct Colours
     {
-        g.setColour (palette.textSecondary.withAlpha (0.14f));
+        juce::Colour shade, peakLine, areaTop, areaBottom, levelLine, fail, failHalo;
+    };
 
-        if (record.head > 0.0f)
-            g.fillRect (plotArea.withWidth (std::max (0.0f, timeToX (record.head) - plotArea.getX())));
+    const Colours colours {palette.textSecondary.withAlpha (0.14f),
+                           palette.accentBright.withAlpha (0.28f),
+                           palette.accent.withAlpha (0.5f),
+                           palette.accent.withAlpha (0.03f),
+                           palette.accentBright,
+                           palette.failRed,
+                           palette.failRed.withAlpha (0.3f)};
 
-        if (record.tail > 0.0f)
-        {
-            const auto from = timeToX (d - record.tail);
-            g.fillRect (plotArea.withLeft (from).withWidth (std::max (0.0f, plotArea.getRight() - from)));
-        }
-    }
-
-    juce::Path area, levelLine, peakLine;
-    const auto bottom = plotArea.getBottom();
-
-    const auto columns = juce::jlimit (0, Lectomat::History::maxColumns, map.columns);
-
-    for (int i = 0; i < columns; ++i)
+    return [background = backgroundImage, scale, plot = plotArea, d = shownLength(), record = record, history = history,
+            colours]
     {
-        const auto x = timeToX ((i + 0.5) * map.binSeconds);
-        const auto levelY = levelToY (columnLevel (map.power[i]));
-        const auto peakY = levelToY (linearToDb (map.peak[i]));
+        const auto timeToX = [&] (double seconds) { return xForTime (plot, d, seconds); };
+        const auto levelToY = [&] (float db) { return yForLevel (plot, db); };
 
-        if (i == 0)
+        auto image = background.createCopy();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+        const auto& map = *history;
+
+        if (record.kind == 2)
         {
-            area.startNewSubPath (x, bottom);
-            levelLine.startNewSubPath (x, levelY);
-            peakLine.startNewSubPath (x, peakY);
-        }
-        else
-        {
-            levelLine.lineTo (x, levelY);
-            peakLine.lineTo (x, peakY);
+            g.setColour (colours.shade);
+
+            if (record.head > 0.0f)
+                g.fillRect (plot.withWidth (std::max (0.0f, timeToX (record.head) - plot.getX())));
+
+            if (record.tail > 0.0f)
+            {
+                const auto from = timeToX (d - record.tail);
+                g.fillRect (plot.withLeft (from).withWidth (std::max (0.0f, plot.getRight() - from)));
+            }
         }
 
-        area.lineTo (x, levelY);
-    }
+        juce::Path area, levelLine, peakLine;
+        const auto bottom = plot.getBottom();
 
-    area.lineTo (timeToX ((columns - 0.5) * map.binSeconds), bottom);
-    area.closeSubPath();
+        const auto columns = juce::jlimit (0, Lectomat::History::maxColumns, map.columns);
 
-    g.setColour (palette.accentBright.withAlpha (0.28f));
-    g.strokePath (peakLine, juce::PathStrokeType (1.0f));
+        for (int i = 0; i < columns; ++i)
+        {
+            const auto x = timeToX ((i + 0.5) * map.binSeconds);
+            const auto levelY = levelToY (columnLevel (map.power[i]));
+            const auto peakY = levelToY (linearToDb (map.peak[i]));
 
-    g.setGradientFill (juce::ColourGradient (palette.accent.withAlpha (0.5f), 0.0f, plotArea.getY(),
-                                             palette.accent.withAlpha (0.03f), 0.0f, bottom, false));
-    g.fillPath (area);
+            if (i == 0)
+            {
+                area.startNewSubPath (x, bottom);
+                levelLine.startNewSubPath (x, levelY);
+                peakLine.startNewSubPath (x, peakY);
+            }
+            else
+            {
+                levelLine.lineTo (x, levelY);
+                peakLine.lineTo (x, peakY);
+            }
 
-    g.setColour (palette.accentBright);
-    g.strokePath (levelLine, juce::PathStrokeType (1.2f));
+            area.lineTo (x, levelY);
+        }
 
-    const auto limitY = levelToY (-3.0f);
+        area.lineTo (timeToX ((columns - 0.5) * map.binSeconds), bottom);
+        area.closeSubPath();
 
-    for (int i = 0; i < juce::jlimit (0, Lectomat::History::maxEvents, map.eventsKept); ++i)
-    {
-        const auto x = timeToX (map.eventSeconds[i]);
-        const auto y = levelToY (linearToDb (map.eventPeak[i]));
-        g.setColour (palette.failRed);
-        g.fillRect (juce::Rectangle<float> (x - 1.0f, y, 2.0f, limitY - y));
-        g.setColour (palette.failRed.withAlpha (0.3f));
-        g.fillEllipse (x - 6.0f, y - 6.0f, 12.0f, 12.0f);
-        g.setColour (palette.failRed);
-        g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
-    }
+        g.setColour (colours.peakLine);
+        g.strokePath (peakLine, juce::PathStrokeType (1.0f));
+
+        g.setGradientFill (
+            juce::ColourGradient (colours.areaTop, 0.0f, plot.getY(), colours.areaBottom, 0.0f, bottom, false));
+        g.fillPath (area);
+
+        g.setColour (colours.levelLine);
+        g.strokePath (levelLine, juce::PathStrokeType (1.2f));
+
+        const auto limitY = levelToY (-3.0f);
+
+        for (int i = 0; i < juce::jlimit (0, Lectomat::History::maxEvents, map.eventsKept); ++i)
+        {
+            const auto x = timeToX (map.eventSeconds[i]);
+            const auto y = levelToY (linearToDb (map.eventPeak[i]));
+            g.setColour (colours.fail);
+            g.fillRect (juce::Rectangle<float> (x - 1.0f, y, 2.0f, limitY - y));
+            g.setColour (colours.failHalo);
+            g.fillEllipse (x - 6.0f, y - 6.0f, 12.0f, 12.0f);
+            g.setColour (colours.fail);
+            g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
+        }
+
+        return image;
+    };
 }
 
 //==============================================================================

@@ -53,6 +53,10 @@ public:
     int eventNear (float x) const;
 
     //==============================================================================
+    /** The opaque colour painted under the map, or transparent when unknown. With one, the
+        cached images are flattened onto it when drawn, so that each paint copies their
+        pixels instead of blending them; the pixels on screen are the same. */
+    juce::Colour backdrop;
     bool filesMode = false;  // a file of the Files view is shown
     bool dropPrompt = false; // Files view with no files: the drop invitation instead of a map
     std::function<void (float, float)> onPartChosen;
@@ -76,16 +80,29 @@ public:
     // How often each cached image was drawn, for the tests and the benchmark of the cached path.
     int backgroundBuilds = 0;
     int curveBuilds = 0;
+    int curvesDrawnAhead = 0; // of curveBuilds, those drawn on the builder's thread
 
 private:
+    class CurveBuilder;
+
+    void dropCurve();
     void buildBackground (float scale, int pixelWidth, int pixelHeight);
-    void buildCurve (float scale);
+    void paintBackground (juce::Graphics& g);
+    std::function<juce::Image()> curveDrawing (float scale) const;
+    void startCurve();
     void paintTexts (juce::Graphics& g, bool curveDrawn);
     void paintLevelTag (juce::Graphics& g, const juce::String& text, float db, juce::Colour colour, bool highlighted);
     void paintTimeLabels (juce::Graphics& g);
     void paintPartHeader (juce::Graphics& g);
     void paintHoverReadout (juce::Graphics& g);
     bool canDrag() const;
+
+    // Each drop of the curve image starts a new generation; a curve drawn ahead on the
+    // builder's thread is used only by the paint of its own generation and scale.
+    int curveGeneration = 0;
+    float paintedScale = 0.0f;
+    juce::uint32 paintedAt = 0;
+    std::unique_ptr<CurveBuilder> curveBuilder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChapterMap)
 };

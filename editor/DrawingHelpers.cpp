@@ -7,13 +7,56 @@
 #include "kit/HouseFonts.h"
 #include "kit/JuceCompat.h"
 
+namespace
+{
+// Whether a large rounded shape may be drawn as strips through its path plus plain
+// rectangles between them with the very pixels of the whole path: on whole device pixels
+// (a rectangle's and a path's coverage of a partial pixel differ), and with the clip's
+// bounds a pixel clear of the shape all round, since JUCE's edge tables cover the last
+// column of the clip's bounds at 255/256 only.
+bool splitsExactly (juce::Graphics& g, juce::Rectangle<float> area, int strip)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto whole = area.toNearestInt();
+
+    return scale == std::floor (scale) && whole.toFloat() == area && whole.getHeight() > 3 * strip
+           && g.getClipBounds().contains (whole.expanded (1));
+}
+
+// Draws the shape through its path only within the strips along the top and bottom edges,
+// whose clips reach a pixel past the shape (see fillSmallRoundedRectangle), and the middle
+// they leave with plain rectangles: each pixel is drawn once, by one of the two.
+template <typename Shape, typename Middle>
+void drawInStrips (juce::Graphics& g, juce::Rectangle<float> area, int strip, Shape&& shape, Middle&& middle)
+{
+    const auto outer = area.toNearestInt().expanded (1);
+    const juce::Rectangle<int> strips[] {outer.withHeight (strip), outer.withTop (outer.getBottom() - strip)};
+
+    for (const auto& clip : strips)
+    {
+        if (! g.clipRegionIntersects (clip))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (clip);
+        shape();
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    for (const auto& clip : strips)
+        g.excludeClipRegion (clip);
+
+    middle();
+}
+} // namespace
+
 void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill)
 {
     g.setColour (fill);
     fillLargeRoundedRectangle (g, area, 4.0f);
     g.setColour (palette.border);
-    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
-                            std::max (0.0f, area.getHeight() - 1.0f), 4.0f, 1.0f);
+    strokeLargeRoundedRectangle (g, area, 4.0f);
 }
 
 void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
@@ -33,34 +76,67 @@ void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, 
 void fillLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto strip = (int) std::ceil (corner) + 2;
-    const auto outer = area.getSmallestIntegerContainer().expanded (1);
 
-    if (outer.getHeight() <= 3 * strip)
+    if (! splitsExactly (g, area, strip))
     {
         g.fillRoundedRectangle (area, corner);
         return;
     }
 
-    // The strips' clips reach a pixel past the shape (see fillSmallRoundedRectangle), and
-    // the middle's clip is what they leave: each pixel is filled once, by one of the two.
-    const juce::Rectangle<int> strips[] {outer.withHeight (strip), outer.withTop (outer.getBottom() - strip)};
+    drawInStrips (
+        g, area, strip, [&] { g.fillRoundedRectangle (area, corner); }, [&] { g.fillRect (area); });
+}
 
-    for (const auto& clip : strips)
+void fillGradientCached (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
+                         CachedFill& cache)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (scale != std::floor (scale) || area.toNearestInt().toFloat() != area || area.isEmpty())
     {
-        if (! g.clipRegionIntersects (clip))
-            continue;
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (clip);
-        g.fillRoundedRectangle (area, corner);
+        g.setGradientFill (gradient);
+        g.fillRect (area);
+        return;
     }
 
-    juce::Graphics::ScopedSaveState state (g);
+    if (! cache.image.isValid() || cache.scale != scale || cache.area != area || ! (cache.gradient == gradient))
+    {
+        cache.image = juce::Image (juce::Image::ARGB, juce::roundToInt (area.getWidth() * scale),
+                                   juce::roundToInt (area.getHeight() * scale), true, juce::NativeImageType());
+        juce::Graphics ig (cache.image);
+        ig.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (scale));
+        ig.setGradientFill (gradient);
+        ig.fillRect (area);
+        cache.gradient = gradient;
+        cache.area = area;
+        cache.scale = scale;
+    }
 
-    for (const auto& clip : strips)
-        g.excludeClipRegion (clip);
+    g.drawImageTransformed (cache.image,
+                            juce::AffineTransform::scale (1.0f / scale).translated (area.getX(), area.getY()));
+}
 
-    g.fillRect (area);
+void strokeLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    const auto outline = [&]
+    {
+        g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+                                std::max (0.0f, area.getHeight() - 1.0f), corner, 1.0f);
+    };
+
+    if (const auto strip = (int) std::ceil (corner) + 2; splitsExactly (g, area, strip) && area.getWidth() >= 2.0f)
+    {
+        // Between the strips the outline is its two straight sides, a pixel wide each.
+        drawInStrips (g, area, strip, outline,
+                      [&]
+                      {
+                          g.fillRect (area.withWidth (1.0f));
+                          g.fillRect (area.withLeft (area.getRight() - 1.0f));
+                      });
+        return;
+    }
+
+    outline();
 }
 
 juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height)

@@ -19,6 +19,29 @@ void fillSmallRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, 
 */
 void fillLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
+/** The 1-px border just inside a large rounded rectangle, as `drawRoundedRectangle` of the
+    area inset by half a pixel draws it. For a whole-pixel area only the strips along the
+    top and bottom edges go through the stroke's edge table, which otherwise spans every
+    row of the area; the straight sides between them are filled as rectangles. */
+void strokeLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
+/** A gradient fill drawn once into an image at the device's pixels, for a fill that is
+    painted often and changes seldom: a blit blends each pixel once, where the gradient
+    fill costs three times as much. */
+struct CachedFill
+{
+    juce::Image image;
+    juce::ColourGradient gradient;
+    juce::Rectangle<float> area;
+    float scale = 0.0f;
+};
+
+/** Fills the area with the gradient, as `setGradientFill` and `fillRect` do, through the
+    cache where the area lies on whole device pixels (the image then holds the very pixels
+    the fill would blend) and directly elsewhere. */
+void fillGradientCached (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
+                         CachedFill& cache);
+
 /** An overlay panel's backdrop: the whole area dimmed with the scrim, and a box of the
     given size in its middle (panel fill, border outline, corner 8). Returns the box. */
 juce::Rectangle<float> drawOverlayCard (juce::Graphics& g, juce::Rectangle<float> area, float width, float height);

@@ -100,9 +100,10 @@ void LectomatEditor::paintOverChildren (juce::Graphics& g)
         {
             const auto b = (float) adviceListArea.getBottom();
             const auto x = (float) adviceListArea.getX();
-            g.setGradientFill (juce::ColourGradient::vertical (palette.neutralFill.withAlpha (0.0f), b - 34.0f,
-                                                               palette.neutralFill, b));
-            g.fillRect (x, b - 34.0f, std::max (0.0f, (float) adviceListArea.getWidth() - 10.0f), 34.0f);
+            fillGradientCached (g, {x, b - 34.0f, std::max (0.0f, (float) adviceListArea.getWidth() - 10.0f), 34.0f},
+                                juce::ColourGradient::vertical (palette.neutralFill.withAlpha (0.0f), b - 34.0f,
+                                                                palette.neutralFill, b),
+                                adviceFade);
         }
     }
 

@@ -41,8 +41,7 @@ void paintContentPanel (juce::Graphics& g, juce::Rectangle<float> content)
     g.setColour (palette.panelFill);
     fillLargeRoundedRectangle (g, content, 4.8f);
     g.setColour (palette.borderSoft);
-    g.drawRoundedRectangle (content.getX() + 0.5f, content.getY() + 0.5f, std::max (0.0f, content.getWidth() - 1.0f),
-                            std::max (0.0f, content.getHeight() - 1.0f), 4.8f, 1.0f);
+    strokeLargeRoundedRectangle (g, content, 4.8f);
 }
 
 // The part of a card or panel that its rounded rectangle fills opaque in full: nothing

@@ -8,6 +8,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "editor/DrawingHelpers.h"
 #include "editor/ViewState.h"
 #include "engine/Advice.h"
 #include "engine/FileBatch.h"
@@ -166,6 +167,7 @@ public:
     juce::String adviceSignature;
     juce::Rectangle<int> adviceListArea;
     juce::String viewSignature, valuesSignature;
+    CachedFill adviceFade; // the fade at the foot of a list with more rows below
     std::vector<juce::Rectangle<int>> signedParts;
     std::vector<uint64_t> partSignatures;
     double lastRebuildMs = 0.0;

@@ -91,7 +91,10 @@ void LectomatEditor::applyTheme()
     adviceSignature.clear();
 
     if (chapterMap != nullptr)
+    {
+        chapterMap->backdrop = palette.panelFill;
         chapterMap->resized();
+    }
 
     repaintTree (*this);
 }

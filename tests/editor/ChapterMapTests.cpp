@@ -416,6 +416,77 @@ TEST_F (ChapterMapTest, SameSnapshotAgainDoesNotRepaintAndElapsedTimeDoesNotRebu
     map.setCachedComponentImage (nullptr);
 }
 
+// A new result's curve is drawn ahead on the map's own thread once the map is on screen;
+// the paint shows exactly what it would have drawn itself, and never a curve gone stale.
+TEST_F (ChapterMapTest, CurveDrawnAheadIsTheCurveThePaintWouldDraw)
+{
+    const auto result = [] (int seed)
+    {
+        auto shown = chapter35();
+        shown.history = makeChapter (35.0, 1.5, 2.5, {{8.2f, -2.1f}}, 1, seed);
+        return shown;
+    };
+
+    const auto drawnHere = [] (const ResultSnapshot& shown)
+    {
+        Map fresh;
+        fresh.backdrop = palette.panelFill;
+        fresh.setBounds (0, 0, 794, 120);
+        fresh.setResult (shown, -1.0f, true);
+        return editortest::paintComponent (fresh, 2.0f);
+    };
+
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return a.getBounds() == b.getBounds();
+    };
+
+    Map map;
+    map.backdrop = palette.panelFill;
+    map.setBounds (0, 0, 794, 120);
+    map.setResult (result (1), -1.0f, true);
+    editortest::paintComponent (map, 2.0f);
+    EXPECT_EQ (map.curvesDrawnAhead, 0) << "a map not yet painted draws its first curve itself";
+
+    map.setResult (result (2), -1.0f, true);
+    EXPECT_TRUE (same (editortest::paintComponent (map, 2.0f), drawnHere (result (2))));
+    EXPECT_EQ (map.curvesDrawnAhead, 1);
+
+    // Two results before a paint: the paint shows the second.
+    map.setResult (result (3), -1.0f, true);
+    map.setResult (result (4), -1.0f, true);
+    EXPECT_TRUE (same (editortest::paintComponent (map, 2.0f), drawnHere (result (4))));
+    EXPECT_EQ (map.curvesDrawnAhead, 2);
+    EXPECT_EQ (map.curveBuilds, 3) << "one curve for each paint, none for the result never shown";
+
+    // Drawn ahead for a size the map no longer has: drawn again at the paint.
+    map.setResult (result (5), -1.0f, true);
+    map.resized();
+    EXPECT_TRUE (same (editortest::paintComponent (map, 2.0f), drawnHere (result (5))));
+    EXPECT_EQ (map.curvesDrawnAhead, 2);
+
+    // A theme change drops the images too.
+    map.setResult (result (6), -1.0f, true);
+    setPalette (false);
+    map.backdrop = palette.panelFill;
+    map.resized();
+    const auto light = editortest::paintComponent (map, 2.0f);
+    EXPECT_TRUE (same (light, drawnHere (result (6))));
+    setPalette (true);
+
+    // Gone while its next curve is being drawn: the drawing holds its own copies.
+    auto leaving = std::make_unique<Map>();
+    leaving->setBounds (0, 0, 794, 120);
+    leaving->setResult (result (7), -1.0f, true);
+    editortest::paintComponent (*leaving, 2.0f);
+    leaving->setResult (result (8), -1.0f, true);
+    leaving.reset();
+}
+
 TEST_F (ChapterMapTest, ImagesFollowThePixelScaleAndResizedDropsBoth)
 {
     Map map;

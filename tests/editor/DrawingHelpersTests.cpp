@@ -26,6 +26,21 @@ int countColour (const juce::Image& image, juce::Colour colour, int tolerance = 
     return n;
 }
 
+::testing::AssertionResult sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ";
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y
+                                                     << "): " << a.getPixelAt (x, y).toDisplayString (true)
+                                                     << " against " << b.getPixelAt (x, y).toDisplayString (true);
+
+    return ::testing::AssertionSuccess();
+}
+
 // Rows of the image in which some pixel differs from the background.
 juce::Range<int> inkedRows (const juce::Image& image, juce::Colour background)
 {
@@ -262,4 +277,149 @@ TEST (DrawingHelpers, aSectionLabelIsCentredOnA26PixelStrip)
     EXPECT_GE (rows.getStart(), 17);
     EXPECT_LE (rows.getEnd(), 43);
     EXPECT_GT (countColour (image, juce::Colours::black.overlaidWith (palette.labelText), 8), 20);
+}
+
+// The helpers for large shapes take cheaper paths through JUCE's renderer; on screen they
+// must give exactly the pixels of JUCE's own calls, at every zoom and under any clip.
+TEST (DrawingHelpers, largeShapeHelpersDrawJucesOwnPixels)
+{
+    Fonts fonts;
+    const juce::Rectangle<float> area {12.0f, 9.0f, 181.0f, 97.0f};
+    const auto gradient = juce::ColourGradient::vertical (juce::Colour (0x0022aa88), 70.0f, juce::Colour (0xff22aa88),
+                                                          104.0f);
+
+    struct Clip
+    {
+        const char* name;
+        std::function<void (juce::Graphics&)> apply;
+    };
+
+    const Clip clips[] = {
+        {"the whole canvas", [] (juce::Graphics&) {}},
+        {"a hole in the middle",
+         [] (juce::Graphics& g) {
+             g.excludeClipRegion ({40, 30, 90, 40});
+         }},
+        {"ending at the shape's right edge",
+         [] (juce::Graphics& g) {
+             g.reduceClipRegion ({0, 0, 193, 120});
+         }},
+        {"a strip across a corner",
+         [] (juce::Graphics& g) {
+             g.reduceClipRegion ({0, 100, 220, 9});
+         }},
+    };
+
+    struct Helper
+    {
+        const char* name;
+        std::function<void (juce::Graphics&, CachedFill&)> ours, juces;
+    };
+
+    const auto translucent = juce::Colour (0x99f0e0d0);
+    const Helper helpers[] = {
+        {"stroke",
+         [&] (juce::Graphics& g, CachedFill&)
+         {
+             g.setColour (translucent);
+             strokeLargeRoundedRectangle (g, area, 4.8f);
+         },
+         [&] (juce::Graphics& g, CachedFill&)
+         {
+             g.setColour (translucent);
+             g.drawRoundedRectangle (area.reduced (0.5f), 4.8f, 1.0f);
+         }},
+        {"fill",
+         [&] (juce::Graphics& g, CachedFill&)
+         {
+             g.setColour (palette.cardFill);
+             fillLargeRoundedRectangle (g, area, 4.0f);
+         },
+         [&] (juce::Graphics& g, CachedFill&)
+         {
+             g.setColour (palette.cardFill);
+             g.fillRoundedRectangle (area, 4.0f);
+         }},
+        {"gradient",
+         [&] (juce::Graphics& g, CachedFill& cache) { fillGradientCached (g, area.withTop (70.0f), gradient, cache); },
+         [&] (juce::Graphics& g, CachedFill&)
+         {
+             g.setGradientFill (gradient);
+             g.fillRect (area.withTop (70.0f));
+         }},
+    };
+
+    for (const auto scale : {1.0f, 2.0f, 3.0f, 1.25f})
+        for (const auto& clip : clips)
+            for (const auto& helper : helpers)
+            {
+                const auto w = juce::roundToInt (220 * scale), h = juce::roundToInt (120 * scale);
+                auto expected = canvas (w, h, juce::Colour (0xff303438));
+                auto actual = canvas (w, h, juce::Colour (0xff303438));
+                CachedFill cache;
+
+                // Twice each, so that the second draw comes from the cache where there is one.
+                for (int pass = 0; pass < 2; ++pass)
+                    for (auto* image : {&expected, &actual})
+                    {
+                        juce::Graphics g (*image);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        clip.apply (g);
+                        (image == &expected ? helper.juces : helper.ours) (g, cache);
+                    }
+
+                EXPECT_TRUE (sameImages (actual, expected))
+                    << helper.name << " at zoom " << scale << " under a clip of " << clip.name;
+            }
+}
+
+TEST (DrawingHelpers, aCachedGradientIsDrawnAgainWhenItOrItsPlaceChanges)
+{
+    Fonts fonts;
+    CachedFill cache;
+    const auto fade = [] (juce::Colour c, float top)
+    { return juce::ColourGradient::vertical (c.withAlpha (0.0f), top, c, top + 34.0f); };
+
+    const auto paint = [&] (float top, juce::Colour colour, float scale, bool cached)
+    {
+        auto image = canvas (juce::roundToInt (120 * scale), juce::roundToInt (100 * scale), juce::Colours::black);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        const juce::Rectangle<float> area {10.0f, top, 100.0f, 34.0f};
+
+        if (cached)
+        {
+            fillGradientCached (g, area, fade (colour, top), cache);
+        }
+        else
+        {
+            g.setGradientFill (fade (colour, top));
+            g.fillRect (area);
+        }
+
+        return image;
+    };
+
+    const struct
+    {
+        float top;
+        juce::Colour colour;
+        float scale;
+    } steps[] = {{60.0f, juce::Colours::white, 2.0f},
+                 {60.0f, juce::Colours::red, 2.0f},
+                 {60.0f, juce::Colours::red, 1.0f},
+                 {10.0f, juce::Colours::red, 1.0f}};
+
+    for (const auto& step : steps)
+    {
+        const auto before = cache.image;
+        EXPECT_TRUE (sameImages (paint (step.top, step.colour, step.scale, true),
+                                 paint (step.top, step.colour, step.scale, false)))
+            << step.top << " " << step.scale;
+        EXPECT_FALSE (cache.image == before) << "a changed fill is drawn again";
+
+        const auto drawn = cache.image;
+        paint (step.top, step.colour, step.scale, true);
+        EXPECT_TRUE (cache.image == drawn) << "the same fill again is the cached image";
+    }
 }
