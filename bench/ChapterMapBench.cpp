@@ -64,6 +64,7 @@ static void ChapterMapHoverRepaint (benchmark::State& state)
     constexpr float zoom = 2.0f;
 
     LectomatEditor::ChapterMap map;
+    map.backdrop = palette.panelFill; // as the editor sets it
     map.setBounds (0, 0, 794, 120);
     map.setResult (fullMap(), -1.0f, true);
 
