@@ -107,9 +107,16 @@ juce::Image flattenOnto (const juce::Image& layer, juce::Colour under)
     return flat;
 }
 
-bool needsBuilding (const juce::Image& image, int pixelWidth, int pixelHeight)
+// The size of a component's cached images at a pixel scale.
+juce::Point<int> pixelSize (const juce::Component& c, float scale)
 {
-    return ! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight;
+    return {std::max (1, juce::roundToInt ((float) c.getWidth() * scale)),
+            std::max (1, juce::roundToInt ((float) c.getHeight() * scale))};
+}
+
+bool needsBuilding (const juce::Image& image, juce::Point<int> size)
+{
+    return ! image.isValid() || image.getWidth() != size.x || image.getHeight() != size.y;
 }
 
 void drawText (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> box, juce::Justification j)
@@ -238,10 +245,7 @@ void LectomatEditor::ChapterMap::startCurve()
     if (! hasCurve() || paintedScale <= 0.0f || juce::Time::getMillisecondCounter() - paintedAt > recentPaintMs)
         return;
 
-    const auto pixelWidth = std::max (1, juce::roundToInt ((float) getWidth() * paintedScale));
-    const auto pixelHeight = std::max (1, juce::roundToInt ((float) getHeight() * paintedScale));
-
-    if (needsBuilding (backgroundImage, pixelWidth, pixelHeight))
+    if (needsBuilding (backgroundImage, pixelSize (*this, paintedScale)))
         return;
 
     curveBuilder->start (curveGeneration, curveDrawing (paintedScale));
@@ -353,27 +357,26 @@ void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
     plotArea = {plotLeft, plotTop, std::max (0.0f, w - 28.0f), std::max (0.0f, h - 46.0f)};
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto pixelWidth = std::max (1, juce::roundToInt (w * scale));
-    const auto pixelHeight = std::max (1, juce::roundToInt (h * scale));
+    const auto size = pixelSize (*this, scale);
     const auto toComponent = [this] (const juce::Image& image)
     {
         return juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
             .getTransformToFit (image.getBounds().toFloat(), getLocalBounds().toFloat());
     };
 
-    if (needsBuilding (backgroundImage, pixelWidth, pixelHeight))
-        buildBackground (scale, pixelWidth, pixelHeight);
+    if (needsBuilding (backgroundImage, size))
+        buildBackground (scale, size);
 
     paintedScale = scale;
     paintedAt = juce::Time::getMillisecondCounter();
     const auto curve = hasCurve();
 
-    if (curve && needsBuilding (curveImage, pixelWidth, pixelHeight))
+    if (curve && needsBuilding (curveImage, size))
     {
         // The curve drawn ahead when the result came, else drawn here.
         curveImage = curveBuilder->take (curveGeneration);
 
-        if (needsBuilding (curveImage, pixelWidth, pixelHeight))
+        if (needsBuilding (curveImage, size))
             curveImage = curveDrawing (scale)();
         else
             ++curvesDrawnAhead;
@@ -388,10 +391,10 @@ void LectomatEditor::ChapterMap::paint (juce::Graphics& g)
     paintTexts (g, curve);
 }
 
-void LectomatEditor::ChapterMap::buildBackground (float scale, int pixelWidth, int pixelHeight)
+void LectomatEditor::ChapterMap::buildBackground (float scale, juce::Point<int> size)
 {
     ++backgroundBuilds;
-    backgroundImage = makeLayerImage (pixelWidth, pixelHeight);
+    backgroundImage = makeLayerImage (size.x, size.y);
     dropCurve();
 
     {

@@ -86,7 +86,7 @@ private:
     class CurveBuilder;
 
     void dropCurve();
-    void buildBackground (float scale, int pixelWidth, int pixelHeight);
+    void buildBackground (float scale, juce::Point<int> size);
     void paintBackground (juce::Graphics& g);
     std::function<juce::Image()> curveDrawing (float scale) const;
     void startCurve();

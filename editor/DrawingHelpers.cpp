@@ -14,12 +14,16 @@ namespace
 // (a rectangle's and a path's coverage of a partial pixel differ), and with the clip's
 // bounds a pixel clear of the shape all round, since JUCE's edge tables cover the last
 // column of the clip's bounds at 255/256 only.
-bool splitsExactly (juce::Graphics& g, juce::Rectangle<float> area, int strip)
+bool onWholeDevicePixels (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto whole = area.toNearestInt();
+    return scale == std::floor (scale) && area.toNearestInt().toFloat() == area;
+}
 
-    return scale == std::floor (scale) && whole.toFloat() == area && whole.getHeight() > 3 * strip
+bool splitsExactly (juce::Graphics& g, juce::Rectangle<float> area, int strip)
+{
+    const auto whole = area.toNearestInt();
+    return onWholeDevicePixels (g, area) && whole.getHeight() > 3 * strip
            && g.getClipBounds().contains (whole.expanded (1));
 }
 
@@ -90,14 +94,14 @@ void fillLargeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, 
 void fillGradientCached (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
                          CachedFill& cache)
 {
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (scale != std::floor (scale) || area.toNearestInt().toFloat() != area || area.isEmpty())
+    if (! onWholeDevicePixels (g, area) || area.isEmpty())
     {
         g.setGradientFill (gradient);
         g.fillRect (area);
         return;
     }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     if (! cache.image.isValid() || cache.scale != scale || cache.area != area || ! (cache.gradient == gradient))
     {
