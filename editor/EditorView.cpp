@@ -7,6 +7,7 @@
 #include "editor/FilesPanel.h"
 #include "editor/OutputMeter.h"
 #include "editor/Palette.h"
+#include "kit/WindowEventWake.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 
@@ -234,6 +235,15 @@ void LectomatEditor::repaintChangedParts()
 
 //==============================================================================
 void LectomatEditor::timerCallback()
+{
+    refreshFromProcessor();
+
+    // Last, because the events it hands over may change anything. What the framework
+    // asked of the window server since the last tick may have left input unread.
+    tal::wakeForWaitingWindowEvents (*this);
+}
+
+void LectomatEditor::refreshFromProcessor()
 {
     // Zoom text.
     if (auto* window = findParentComponentOfClass<LectomatWindow>())

@@ -307,7 +307,7 @@ void LectomatEditor::clearShown()
     processor.batch.clear();
     selectedFile = 0;
     seenBatchChange = -1;
-    timerCallback();
+    refreshFromProcessor();
 }
 
 void LectomatEditor::postToEditor (std::function<void (LectomatEditor&)> action)

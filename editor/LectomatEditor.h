@@ -128,6 +128,9 @@ public:
         only where what it draws has changed since it was last signed. */
     void repaintChangedParts();
     std::vector<uint64_t> signParts (const std::vector<juce::Rectangle<int>>& parts);
+
+    /** Takes in what the processor, the batch and the window changed since the last call. */
+    void refreshFromProcessor();
     void timerCallback() override;
 
     //==============================================================================

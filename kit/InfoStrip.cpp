@@ -1,6 +1,7 @@
 #include "kit/InfoStrip.h"
 
 #include "kit/HouseFonts.h"
+#include "kit/WindowEventWake.h"
 
 namespace tal
 {
@@ -144,7 +145,14 @@ juce::Component* InfoStrip::findHelpTarget (juce::Component& owner, juce::Point<
     return nullptr;
 }
 
-void InfoStrip::timerCallback() { showHelpAt (juce::Desktop::getMousePosition()); }
+void InfoStrip::timerCallback()
+{
+    showHelpAt (juce::Desktop::getMousePosition());
+
+    // Asking for the mouse position waits for the server, which can leave input unread.
+    // Last, because the events it hands over may change anything.
+    wakeForWaitingWindowEvents (*this);
+}
 
 void InfoStrip::showHelpAt (juce::Point<int> screenPosition)
 {
@@ -173,7 +181,7 @@ void InfoStrip::showHelpAt (juce::Point<int> screenPosition)
 void InfoStrip::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     helpButton.setToggleState (settings->isEnabled(), juce::dontSendNotification);
-    timerCallback();
+    showHelpAt (juce::Desktop::getMousePosition());
     repaint();
 }
 

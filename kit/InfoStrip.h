@@ -40,7 +40,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Looks at what the mouse is on (see showHelpAt). [message thread] */
+    /** Looks at what the mouse is on (see showHelpAt), then hands over window events the
+        query may have left unread (wakeForWaitingWindowEvents). [message thread] */
     void timerCallback() override;
 
     /** Takes the help of what lies at a point on the screen, or none; repaints the text
