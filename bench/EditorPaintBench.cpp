@@ -2,8 +2,8 @@
 // map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11.
 // EditorPaint/full: the repaint after a new result, whose level map's curve is drawn
 // afresh, on the map's own thread from the moment the result is handed over, as on screen:
-// the time is the message thread's. EditorPaint/cold: both of the map's cached images are redrawn too, as after a
-// change of zoom or theme.
+// the time is the message thread's. EditorPaint/cold: both of the map's cached images are
+// redrawn too, as after a change of zoom or theme.
 #include "editor/ChapterMap.h"
 #include "plugin/LectomatProcessor.h"
 
