@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "editor/CurveBuilder.h"
-
 #include "editor/DrawingHelpers.h"
 #include "editor/Palette.h"
 #include "engine/TextHelpers.h"

@@ -20,15 +20,6 @@ juce::OwnedArray<juce::AudioFormat> makeFormatList()
     return formats;
 }
 
-// JUCE's WAV reader asks its stream for 5,760 bytes at a time, each a system call on a
-// plain file stream; a buffer of 256 KiB makes that one call per 45 of them.
-std::unique_ptr<juce::AudioFormatReader> readBuffered (juce::AudioFormat& format,
-                                                       std::unique_ptr<juce::InputStream> stream)
-{
-    auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 1 << 18, true);
-    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (buffered.release(), true));
-}
-
 std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, const juce::File& file)
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -36,7 +27,11 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
     if (! stream->openedOk())
         return {};
 
-    return readBuffered (format, std::move (stream));
+    // JUCE's WAV reader asks its stream for 5,760 bytes at a time, each a system call on a
+    // plain file stream; a buffer of 256 KiB makes that one call per 45 of them.
+    auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 1 << 18, true);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (buffered.release(), true));
+    return reader;
 }
 
 /** JUCE's WAV or AIFF reader, given a stream that patches what it must not see (Stream is
@@ -51,7 +46,7 @@ std::unique_ptr<juce::AudioFormatReader> readPatched (juce::AudioFormat& format,
         return {};
 
     auto* patched = stream.get();
-    auto reader = readBuffered (format, std::move (stream));
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
     if (reader != nullptr)
         patched->showEverything(); // owned by the reader now

@@ -5,7 +5,7 @@
 namespace Lectomat::Platform
 {
 HeaderPatchStream::HeaderPatchStream (const juce::File& file)
-    : source (file)
+    : fileStream (file)
 {
 }
 

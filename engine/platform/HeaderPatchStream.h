@@ -16,7 +16,7 @@ class HeaderPatchStream : public juce::InputStream
 public:
     explicit HeaderPatchStream (const juce::File& file);
 
-    bool openedOk() const noexcept { return source.openedOk(); }
+    bool openedOk() const noexcept { return fileStream.openedOk(); }
 
     /** From now on every read gives the file's bytes. [any thread] */
     void showEverything() noexcept { patches.clear(); }
@@ -32,7 +32,7 @@ protected:
     void patch (juce::int64 position, const void* bytes, int size);
 
     /** The file, for walking its header. */
-    const juce::File& getFile() const noexcept { return source.getFile(); }
+    const juce::File& getFile() const noexcept { return fileStream.getFile(); }
 
 private:
     struct Patch
@@ -42,7 +42,11 @@ private:
         char bytes[4];
     };
 
-    juce::FileInputStream source;
+    juce::FileInputStream fileStream;
+    // JUCE's WAV reader asks for 5,760 bytes at a time, each a system call on a plain file
+    // stream. The buffer lies beneath the patches, so that no byte it keeps can show a
+    // patch after showEverything.
+    juce::BufferedInputStream source {fileStream, 1 << 18};
     std::vector<Patch> patches;
 
     JUCE_DECLARE_NON_COPYABLE (HeaderPatchStream)

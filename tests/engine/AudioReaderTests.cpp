@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::File stereoSource() { return Fixtures::sox ("readers-stereo.wav", 12.0, 44100, 2); }
@@ -364,6 +366,39 @@ TEST (AudioReaders, AiffCommentsAndMarkersDoNotChangeTheAudio)
     }
 
     EXPECT_NE (expected.getMagnitude (0, frames), 0.0f);
+}
+
+// The sound data claims four frames more than its chunk holds; they are the first bytes of
+// the marker chunk after it, which the reader was shown patched while it opened the file.
+TEST (AudioReaders, AudioThatRunsIntoAHiddenChunkIsTheFilesOwnBytes)
+{
+    constexpr int held = 3000;
+    juce::MemoryOutputStream ramp, marker;
+
+    for (int i = 0; i < held; ++i)
+        ramp.writeShortBigEndian ((short) (i * 7 - 12000));
+
+    marker.writeShortBigEndian (0); // no markers
+
+    juce::MemoryOutputStream file;
+    file << aiffOf (1, 16, held + 4, ramp.getMemoryBlock());
+    const auto tail = (int) file.getDataSize();
+    appendChunk (file, "MARK", marker.getMemoryBlock());
+    auto bytes = file.getMemoryBlock();
+    const auto formLength = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
+    std::memcpy (bytes.begin() + 4, &formLength, 4);
+
+    auto reader = openReader (Fixtures::bytes ("marker-after-sound.aiff", bytes), false);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, held + 4);
+    const auto read = readAll (*reader, held, 4, 1);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto* at = static_cast<const juce::uint8*> (bytes.getData()) + tail + 2 * i;
+        const auto expected = (float) (juce::int16) juce::ByteOrder::bigEndianShort (at) / 32768.0f;
+        EXPECT_EQ (read.getSample (0, i), expected) << "frame " << held + i;
+    }
 }
 
 namespace
