@@ -51,11 +51,13 @@ LectomatApp::Window::Window()
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
+    setLookAndFeel (&look);
     hintsTimer.onTime = [this] { applyShapeToFrame(); };
 }
 
 LectomatApp::Window::~Window()
 {
+    setLookAndFeel (nullptr);
     hintsTimer.stopTimer();
     setConstrainer (nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/platform/InstanceLink.h"
 #include "app/platform/WindowShapeHints.h"
+#include "kit/SoftwareRenderer.h"
 
 class LectomatProcessor;
 
@@ -69,6 +70,7 @@ public:
             }
         };
 
+        tal::WindowLook look; // paints the window through tal::SoftwareRenderer
         WindowShapeHints shapeHints;
         HintsTimer hintsTimer;
         juce::Rectangle<int> lastShapeBounds;

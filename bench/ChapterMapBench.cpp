@@ -4,6 +4,7 @@
 #include "editor/ChapterMap.h"
 #include "editor/Palette.h"
 #include "kit/HouseFonts.h"
+#include "kit/SoftwareRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,9 +71,11 @@ static void ChapterMapHoverRepaint (benchmark::State& state)
 
     juce::Image image (juce::Image::ARGB, juce::roundToInt (794 * zoom), juce::roundToInt (120 * zoom), true,
                        juce::SoftwareImageType());
+    tal::WindowLook windowLook; // makes the context that the window paints through
     const auto repaint = [&]
     {
-        juce::Graphics g (image);
+        const auto context = windowLook.createGraphicsContext (image, {}, image.getBounds());
+        juce::Graphics g (*context);
         g.addTransform (juce::AffineTransform::scale (zoom));
         map.paintEntireComponent (g, true);
     };

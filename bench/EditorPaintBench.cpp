@@ -1,10 +1,12 @@
 // The editor's full paint with a failing export (five fixes) and a full 1024-column level
-// map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11.
+// map, into a software image at zoom 1.0 and 2.0, as the window draws it under X11: through
+// the context that the window's look makes.
 // EditorPaint/full: the repaint after a new result, whose level map's curve is drawn
 // afresh, on the map's own thread from the moment the result is handed over, as on screen:
 // the time is the message thread's. EditorPaint/cold: both of the map's cached images are
 // redrawn too, as after a change of zoom or theme.
 #include "editor/ChapterMap.h"
+#include "kit/SoftwareRenderer.h"
 #include "plugin/LectomatProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +93,9 @@ PaintRig& rig()
 
 void paintAt (juce::Component& component, juce::Image& image, float scale)
 {
-    juce::Graphics g (image);
+    static tal::WindowLook windowLook;
+    const auto context = windowLook.createGraphicsContext (image, {}, image.getBounds());
+    juce::Graphics g (*context);
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, false);
 }

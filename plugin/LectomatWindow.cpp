@@ -54,7 +54,26 @@ LectomatWindow::LectomatWindow (LectomatProcessor& processorToShow, bool isStand
         setResizable (true, false);
 }
 
-LectomatWindow::~LectomatWindow() { setLookAndFeel (nullptr); }
+LectomatWindow::~LectomatWindow()
+{
+    if (frameWithLook != nullptr && &frameWithLook->getLookAndFeel() == &frameLook)
+        frameWithLook->setLookAndFeel (nullptr);
+
+    setLookAndFeel (nullptr);
+}
+
+void LectomatWindow::parentHierarchyChanged()
+{
+    tal::ScaledEditor::parentHierarchyChanged();
+
+    if (frameWithLook == nullptr)
+    {
+        frameLook.applyToTopLevelOf (*this);
+
+        if (auto* top = getTopLevelComponent(); &top->getLookAndFeel() == &frameLook)
+            frameWithLook = top;
+    }
+}
 
 void LectomatWindow::paint (juce::Graphics& g) { g.fillAll (palette.windowBackground); }
 

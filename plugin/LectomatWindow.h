@@ -4,6 +4,7 @@
 
 #include "editor/LectomatEditor.h"
 #include "kit/ScaledEditor.h"
+#include "kit/SoftwareRenderer.h"
 
 class LectomatProcessor;
 
@@ -19,7 +20,7 @@ struct Holder
 };
 
 /** Draws the window's corner resizer in the editor's palette. */
-class GripLook : public juce::LookAndFeel_V4
+class GripLook : public tal::WindowLook
 {
 public:
     void drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging) override;
@@ -42,6 +43,7 @@ public:
     ~LectomatWindow() override;
 
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
@@ -70,6 +72,11 @@ public:
 
     LectomatWindowParts::GripLook gripLook;
     bool standalone = false;
+
+    /** The look given to a top-level component that has none, such as the frame of a
+        host's window, so that the window paints through tal::SoftwareRenderer. */
+    tal::WindowLook frameLook;
+    juce::Component::SafePointer<juce::Component> frameWithLook;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatWindow)

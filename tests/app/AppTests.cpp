@@ -246,6 +246,12 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         ASSERT_NE (content, nullptr);
         EXPECT_TRUE (content->standalone);
         EXPECT_EQ (content->resizableCorner, nullptr);
+
+        // The window paints through the faster renderer, with the window's own look.
+        const auto context = window.getLookAndFeel().createGraphicsContext (juce::Image (juce::Image::ARGB, 8, 8, true),
+                                                                            {}, {{0, 0, 8, 8}});
+        EXPECT_NE (dynamic_cast<tal::SoftwareRenderer*> (context.get()), nullptr);
+        EXPECT_NE (&window.getLookAndFeel(), &content->frameLook);
         EXPECT_EQ (window.getWidth(), content->getWidth());
         EXPECT_EQ (window.getHeight(), content->getHeight());
         EXPECT_NEAR (window.getWidth() / (double) window.getHeight(), 1.1875, 0.002);

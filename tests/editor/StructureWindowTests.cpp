@@ -279,3 +279,33 @@ TEST (StructureWindow, EditorWithoutWindowHidesTheSizeButton)
     editor.timerCallback();
     EXPECT_FALSE (editor.sizeButton.isVisible());
 }
+
+// A host gives the window a frame of the framework's own, which the window asks to paint
+// through the faster renderer for as long as the window lives; a frame with a look of its
+// own keeps it.
+TEST (StructureWindow, AHostsFrameTakesTheWindowsRendererWhileTheWindowLives)
+{
+    forgetZooms();
+    auto processor = makeProcessor (false);
+    juce::Component frame;
+    auto window = std::make_unique<LectomatWindow> (*processor, false);
+    frame.addAndMakeVisible (*window);
+
+    EXPECT_EQ (&frame.getLookAndFeel(), &window->frameLook);
+    const auto context = frame.getLookAndFeel().createGraphicsContext (juce::Image (juce::Image::ARGB, 8, 8, true), {},
+                                                                       {{0, 0, 8, 8}});
+    EXPECT_NE (dynamic_cast<tal::SoftwareRenderer*> (context.get()), nullptr);
+    EXPECT_EQ (&window->getLookAndFeel(), &window->gripLook); // the window's own look is unchanged
+
+    window.reset();
+    EXPECT_EQ (&frame.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+
+    juce::LookAndFeel_V4 own;
+    frame.setLookAndFeel (&own);
+    window = std::make_unique<LectomatWindow> (*processor, false);
+    frame.addAndMakeVisible (*window);
+    EXPECT_EQ (&frame.getLookAndFeel(), &own);
+    window.reset();
+    EXPECT_EQ (&frame.getLookAndFeel(), &own);
+    frame.setLookAndFeel (nullptr);
+}
