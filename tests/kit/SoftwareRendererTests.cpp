@@ -56,7 +56,12 @@ juce::Font hintedFont (float height)
 {
     struct Hinted : juce::CustomTypeface
     {
-        Hinted() { addGlyphsFromOtherTypeface (*tal::houseFont (12.0f, tal::Regular).getTypefacePtr(), ' ', 96); }
+        Hinted()
+        {
+            const auto source = tal::houseFont (12.0f, tal::Regular).getTypefacePtr();
+            setCharacteristics ("Hinted test", "Regular", source->getAscent(), ' ');
+            addGlyphsFromOtherTypeface (*source, ' ', 96);
+        }
         bool isHinted() const override { return true; }
     };
 
@@ -188,6 +193,10 @@ TEST (SoftwareRenderer, DrawsTheFrameworksPixels)
         for (const auto& [transformName, transform] : transforms)
             for (const auto& [sceneName, scene] : scenes)
             {
+                if (juce::String (sceneName).startsWith ("replacing") && ! transform.isOnlyTranslation()
+                    && transform.mat01 != 0.0f)
+                    continue; // the framework has no replacing fill under a rotation
+
                 const auto theirs = paint (format, transform, scene, false);
                 const auto ours = paint (format, transform, scene, true);
                 EXPECT_EQ (differingPixels (theirs, ours), 0)
