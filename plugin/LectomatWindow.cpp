@@ -56,9 +56,7 @@ LectomatWindow::LectomatWindow (LectomatProcessor& processorToShow, bool isStand
 
 LectomatWindow::~LectomatWindow()
 {
-    if (frameWithLook != nullptr && &frameWithLook->getLookAndFeel() == &frameLook)
-        frameWithLook->setLookAndFeel (nullptr);
-
+    releaseFrame();
     setLookAndFeel (nullptr);
 }
 
@@ -66,13 +64,24 @@ void LectomatWindow::parentHierarchyChanged()
 {
     tal::ScaledEditor::parentHierarchyChanged();
 
-    if (frameWithLook == nullptr)
-    {
-        frameLook.applyToTopLevelOf (*this);
+    auto* top = getTopLevelComponent();
 
-        if (auto* top = getTopLevelComponent(); &top->getLookAndFeel() == &frameLook)
-            frameWithLook = top;
-    }
+    if (frameWithLook == top)
+        return;
+
+    releaseFrame();
+    frameLook.applyToTopLevelOf (*this);
+
+    if (&top->getLookAndFeel() == &frameLook)
+        frameWithLook = top;
+}
+
+void LectomatWindow::releaseFrame()
+{
+    if (frameWithLook != nullptr && &frameWithLook->getLookAndFeel() == &frameLook)
+        frameWithLook->setLookAndFeel (nullptr);
+
+    frameWithLook = nullptr;
 }
 
 void LectomatWindow::paint (juce::Graphics& g) { g.fillAll (palette.windowBackground); }

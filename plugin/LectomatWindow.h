@@ -79,5 +79,7 @@ public:
     juce::Component::SafePointer<juce::Component> frameWithLook;
 
 private:
+    void releaseFrame(); // takes frameLook back from the frame that has it
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatWindow)
 };

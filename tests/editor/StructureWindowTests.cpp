@@ -297,8 +297,14 @@ TEST (StructureWindow, AHostsFrameTakesTheWindowsRendererWhileTheWindowLives)
     EXPECT_NE (dynamic_cast<tal::SoftwareRenderer*> (context.get()), nullptr);
     EXPECT_EQ (&window->getLookAndFeel(), &window->gripLook); // the window's own look is unchanged
 
-    window.reset();
+    // Moved to another frame, the window takes its look along.
+    juce::Component otherFrame;
+    otherFrame.addAndMakeVisible (*window);
     EXPECT_EQ (&frame.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_EQ (&otherFrame.getLookAndFeel(), &window->frameLook);
+
+    window.reset();
+    EXPECT_EQ (&otherFrame.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
 
     juce::LookAndFeel_V4 own;
     frame.setLookAndFeel (&own);
