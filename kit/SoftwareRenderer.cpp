@@ -62,7 +62,7 @@ private:
         bool operator== (const Key& other) const noexcept
         {
             return typeface == other.typeface && height == other.height && horizontalScale == other.horizontalScale
-                && glyph == other.glyph;
+                   && glyph == other.glyph;
         }
     };
 
@@ -71,8 +71,8 @@ private:
         size_t operator() (const Key& k) const noexcept
         {
             auto h = std::hash<const void*>() (k.typeface);
-            for (auto part : {std::hash<float>() (k.height), std::hash<float>() (k.horizontalScale),
-                              std::hash<int>() (k.glyph)})
+            for (auto part :
+                 {std::hash<float>() (k.height), std::hash<float>() (k.horizontalScale), std::hash<int>() (k.glyph)})
                 h = h * 1099511628211u ^ part;
             return h;
         }
