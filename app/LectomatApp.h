@@ -70,7 +70,10 @@ public:
             }
         };
 
-        tal::WindowLook look; // paints the window through tal::SoftwareRenderer
+        // Paints the window through tal::SoftwareRenderer. Set here, not by the content as a
+        // host's frame is: the content is deleted while this window is being destroyed, when
+        // taking a look back would make the half-destroyed window lay itself out again.
+        tal::WindowLook look;
         WindowShapeHints shapeHints;
         HintsTimer hintsTimer;
         juce::Rectangle<int> lastShapeBounds;

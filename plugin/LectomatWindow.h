@@ -20,7 +20,7 @@ struct Holder
 };
 
 /** Draws the window's corner resizer in the editor's palette. */
-class GripLook : public tal::WindowLook
+class GripLook : public juce::LookAndFeel_V4
 {
 public:
     void drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging) override;
