@@ -12,8 +12,7 @@ namespace
 
 InfoSettings::InfoSettings()
 {
-    auto options = talworksOptions ("Settings");
-    file = std::make_unique<juce::PropertiesFile> (talworksFile (options), options);
+    file = std::make_unique<SettingsFile> (talworksFile ("Settings"));
     enabled = file->getBoolValue (infoStripKey, true);
     lastWrite = fileTime();
     startTimer (1000);

@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+
+#include "kit/SettingsFile.h"
 
 namespace tal::detail
 {
@@ -28,7 +29,7 @@ public:
     void timerCallback() override;
 
 private:
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<SettingsFile> file;
     juce::int64 lastWrite = 0;
     bool enabled = true;
 

@@ -4,36 +4,16 @@ namespace tal
 {
 namespace detail
 {
-    juce::PropertiesFile::Options talworksOptions (juce::String applicationName)
+    juce::File talworksFile (juce::String name)
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = applicationName;
-        options.filenameSuffix = "settings";
-        options.folderName = "Talworks";
-        options.osxLibrarySubFolder = "Application Support";
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
-        return options;
-    }
-
-    juce::File talworksFile (const juce::PropertiesFile::Options& options)
-    {
-#if JUCE_LINUX || JUCE_BSD
-        // JUCE's own choice here would be a visible ~/Talworks folder in the home
-        // directory; the settings belong with every other program's, in ~/.config.
+        // Beside every other program's settings (~/.config on Linux), not in a visible
+        // ~/Talworks folder in the home directory.
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile (options.folderName)
-            .getChildFile (options.applicationName + "." + options.filenameSuffix);
-#else
-        return options.getDefaultFile();
-#endif
+            .getChildFile ("Talworks")
+            .getChildFile (name + ".settings");
     }
 
-    void saveNow (juce::PropertiesFile& settings)
+    void saveNow (SettingsFile& settings)
     {
         // A failed save is not reported: the value stays in memory for this process.
         settings.getFile().getParentDirectory().createDirectory();
@@ -41,17 +21,11 @@ namespace detail
     }
 } // namespace detail
 
-juce::PropertiesFile& windowSettings()
+SettingsFile& windowSettings()
 {
     // Plug-in instances come and go, the file object stays until the process ends. Every
-    // setter saves at once, so destroying it at exit writes nothing; it goes before JUCE's
-    // leak count of its class, which its own construction made.
-    static juce::PropertiesFile settings = []
-    {
-        auto options = detail::talworksOptions ("Window");
-        return juce::PropertiesFile (detail::talworksFile (options), options);
-    }();
-
+    // setter saves at once, so destroying it at exit writes nothing.
+    static SettingsFile settings (detail::talworksFile ("Window"));
     return settings;
 }
 

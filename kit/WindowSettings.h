@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "kit/SettingsFile.h"
 
 namespace tal
 {
 /** The process-wide "Window" settings file (Talworks/Window.settings), made on the first
     call and never destroyed; every caller in the process gets the same object.
     [message thread] */
-juce::PropertiesFile& windowSettings();
+SettingsFile& windowSettings();
 
 /** key + "." + name, e.g. "theme" and "Lectomat" give "theme.Lectomat". [any thread] */
 juce::String windowSettingKey (juce::String name, juce::String key);
@@ -37,14 +37,11 @@ void setWindowSettingText (juce::String name, juce::String key, juce::String val
 
 namespace detail
 {
-    /** The options shared by the maker's per-user settings files in the Talworks folder. */
-    juce::PropertiesFile::Options talworksOptions (juce::String applicationName);
-
-    /** Where a Talworks settings file lives: the folder Talworks of the user's
-        application-data folder (~/.config on Linux, roaming AppData on Windows). */
-    juce::File talworksFile (const juce::PropertiesFile::Options& options);
+    /** Where a Talworks settings file lives: name + ".settings" in the folder Talworks of
+        the user's application-data folder (~/.config on Linux, roaming AppData on Windows). */
+    juce::File talworksFile (juce::String name);
 
     /** Writes the changed value of a settings file at once, creating its folder first. */
-    void saveNow (juce::PropertiesFile& settings);
+    void saveNow (SettingsFile& settings);
 } // namespace detail
 } // namespace tal

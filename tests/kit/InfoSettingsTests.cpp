@@ -5,6 +5,8 @@
 #include "KitTestMessages.h"
 #include "kit/InfoSettings.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 namespace
 {
 juce::File settingsFile() { return kittest::talworksFolder().getChildFile ("Settings.settings"); }

@@ -2,7 +2,7 @@
 
 namespace kittest
 {
-juce::String runKitHelper (const juce::StringArray& args)
+juce::String runKitHelper (const juce::StringArray& args, int timeoutMs)
 {
     const auto helper = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                             .getParentDirectory()
@@ -19,8 +19,15 @@ juce::String runKitHelper (const juce::StringArray& args)
     if (! process.start (command, juce::ChildProcess::wantStdOut))
         return "could not start";
 
-    auto out = process.readAllProcessOutput().trim();
-    process.waitForProcessToFinish (10000);
-    return out;
+    // Its output is a line, which the pipe holds until the process has ended.
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return "did not finish within " + juce::String (timeoutMs) + " ms";
+    }
+
+    const auto out = process.readAllProcessOutput().trim();
+    const auto exitCode = process.getExitCode();
+    return exitCode == 0 ? out : out + " (exit code " + juce::String (exitCode) + ")";
 }
 } // namespace kittest

@@ -93,7 +93,7 @@ TEST (WindowSettings, TextDifferingOnlyInCaseIsRewritten)
 
 TEST (WindowSettings, TwoUsersInOneProcessShareOneObject)
 {
-    juce::PropertiesFile* fromWorker = nullptr;
+    tal::SettingsFile* fromWorker = nullptr;
     std::thread worker ([&] { fromWorker = &tal::windowSettings(); });
     auto* fromHere = &tal::windowSettings();
     worker.join();
