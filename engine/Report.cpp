@@ -104,7 +104,12 @@ juce::File reportFileFor (const juce::File& chosen)
 bool writeReportFile (const juce::File& target, const juce::String& report)
 {
     const auto bytes = report.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    // A short hidden name of its own in the target's folder: one made from the target's
+    // name would be 14 bytes longer and could pass the file system's 255-byte limit.
+    juce::TemporaryFile temp (
+        target,
+        target.getParentDirectory().getNonexistentChildFile (
+            ".lectomat-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".tmp", false));
 
     {
         juce::FileOutputStream out (temp.getFile(), 16384);

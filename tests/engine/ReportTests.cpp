@@ -249,6 +249,25 @@ TEST (Report, WrittenWithCrLfAndNoByteOrderMark)
     EXPECT_EQ (juce::String::fromUTF8 (contentOf (target).c_str()).replace ("\r\n", "\n"), full);
 }
 
+TEST (Report, NamesUpToTheFileSystemsLimitSave)
+{
+    // The name may take the whole of the file system's 255 bytes: the temporary file
+    // beside it must not need more.
+    const auto folder = freshFolder ("long names");
+
+    for (const auto bytes : {241, 250, 255})
+    {
+        const auto target = folder.getChildFile (juce::String::repeatedString ("n", bytes - 4) + ".txt");
+        ASSERT_EQ (target.getFileName().getNumBytesAsUTF8(), (size_t) bytes);
+
+        ASSERT_TRUE (writeReportFile (target, "first\n")) << bytes;
+        ASSERT_TRUE (writeReportFile (target, "second\n")) << bytes << ", over the first";
+        EXPECT_EQ (contentOf (target), "second\r\n");
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+}
+
 TEST (Report, TargetThatCannotBeReplacedIsKept)
 {
     // A folder in the target's place cannot be replaced by a file.
