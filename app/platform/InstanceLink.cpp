@@ -1,5 +1,6 @@
 #include "app/platform/InstanceLink.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,9 @@
 namespace
 {
 constexpr size_t maximumCommandLine = 1 << 20; // bytes; a command line longer than this is cut off
+constexpr size_t maximumConnections = 16;      // beyond this, the oldest one still sending is dropped
+constexpr juce::uint32 readDeadlineMs = 1000;  // a launch sends its command line at once
+constexpr juce::uint32 takeDeadlineMs = 10000; // the message thread may be busy for a while
 
 bool folderIsPrivate (const char* path)
 {
@@ -22,21 +26,53 @@ bool folderIsPrivate (const char* path)
            && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-bool fillAddress (const juce::String& path, sockaddr_un& address)
+struct Address
 {
-    address = {};
-    address.sun_family = AF_UNIX;
-    const auto* utf8 = path.toRawUTF8();
+    sockaddr_un address {};
+    socklen_t length = 0;
+};
+
+// The socket file's path when it fits in an address; else an abstract name (a leading
+// NUL, no file), the same for every launch that finds the same private folder.
+Address addressFor (const juce::File& folder)
+{
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    const auto path = InstanceLink::socketFile (folder);
+    const auto name = path != juce::File() ? path.getFullPathName()
+                                           : "lectomat-" + juce::String ((int) getuid()) + "-"
+                                                 + juce::String::toHexString (folder.getFullPathName().hashCode64());
+    const auto* utf8 = name.toRawUTF8();
     const auto length = strlen (utf8);
 
-    if (length == 0 || length >= sizeof (address.sun_path))
-        return false;
+    if (path != juce::File())
+    {
+        memcpy (a.address.sun_path, utf8, length);
+        a.length = sizeof (a.address);
+    }
+    else
+    {
+        memcpy (a.address.sun_path + 1, utf8, length); // an abstract name is as long as its address says
+        a.length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + length);
+    }
 
-    memcpy (address.sun_path, utf8, length);
-    return true;
+    return a;
 }
 
-juce::String socketPathIn (const juce::File& folder) { return folder.getChildFile ("instance.sock").getFullPathName(); }
+// Removes whatever is at the path, a folder with all it holds too (the path lies in the
+// private folder, so only this user can have put it there).
+void clearPath (const juce::File& path)
+{
+    if (unlink (path.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
+        path.deleteRecursively (false);
+}
+
+bool peerIsThisUser (int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof (peer);
+    return getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
 
 // Waits for the descriptor to become ready, at most the milliseconds left before `deadline`.
 bool waitFor (int fd, short events, juce::uint32 deadline)
@@ -68,7 +104,7 @@ bool sendAll (int fd, const char* data, size_t size, juce::uint32 deadline)
 
         const auto sent = send (fd, data, size, MSG_NOSIGNAL);
 
-        if (sent < 0 && errno == EINTR)
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
 
         if (sent <= 0)
@@ -80,7 +116,87 @@ bool sendAll (int fd, const char* data, size_t size, juce::uint32 deadline)
 
     return true;
 }
+
+// The lock file, replacing anything that is not a regular file (a folder, a pipe, a link).
+int openLockFile (const juce::File& path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto fd = open (path.getFullPathName().toRawUTF8(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        struct stat info
+        {
+        };
+
+        if (fd >= 0 && fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+            return fd;
+
+        if (fd >= 0)
+            close (fd);
+
+        clearPath (path);
+    }
+
+    return -1;
+}
 } // namespace
+
+//==============================================================================
+/** One launch's connection: its command line as it arrives, then the wait until the
+    message thread has taken it. */
+class InstanceLink::Connection
+{
+public:
+    explicit Connection (int socket)
+        : fd (socket)
+    {
+    }
+
+    ~Connection() { close (fd); }
+
+    bool isSending() const noexcept { return taken == nullptr; }
+    bool isPastDeadline (juce::uint32 now) const noexcept { return now >= deadline; }
+    bool wasTaken() const noexcept { return taken != nullptr && taken->load(); }
+
+    /** Reads what has arrived; at the end of the command line hands it to the message
+        thread. False when the connection is finished with. */
+    bool receive (const std::function<void (const juce::String&)>& onCommandLine)
+    {
+        char buffer[4096];
+        const auto received = recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT);
+
+        if (received < 0)
+            return errno == EINTR || errno == EAGAIN;
+
+        if (received > 0)
+        {
+            text.append (buffer, juce::jmin ((size_t) received, maximumCommandLine - text.getSize()));
+            return true;
+        }
+
+        const auto commandLine = juce::String::fromUTF8 ((const char*) text.getData(), (int) text.getSize());
+        taken = std::make_shared<std::atomic<bool>> (false);
+        deadline = juce::Time::getMillisecondCounter() + takeDeadlineMs;
+
+        juce::MessageManager::callAsync (
+            [callback = onCommandLine, commandLine, flag = taken]
+            {
+                callback (commandLine);
+                flag->store (true);
+            });
+
+        return true;
+    }
+
+    void answer() { sendAll (fd, "ok", 2, juce::Time::getMillisecondCounter() + 1000); }
+
+    const int fd;
+
+private:
+    juce::MemoryBlock text;
+    juce::uint32 deadline = juce::Time::getMillisecondCounter() + readDeadlineMs;
+    std::shared_ptr<std::atomic<bool>> taken; // set once the command line went to the message thread
+};
 
 //==============================================================================
 InstanceLink::InstanceLink (std::function<void (const juce::String&)> callback)
@@ -96,7 +212,9 @@ InstanceLink::~InstanceLink()
     if (listenSocket >= 0)
     {
         close (listenSocket);
-        unlink (socketPath.toRawUTF8());
+
+        if (listeningFile != juce::File())
+            unlink (listeningFile.getFullPathName().toRawUTF8());
     }
 
     if (lockFile >= 0)
@@ -119,6 +237,12 @@ juce::File InstanceLink::privateFolder()
     return folderIsPrivate (path) ? folder : juce::File();
 }
 
+juce::File InstanceLink::socketFile (const juce::File& folder)
+{
+    const auto path = folder.getChildFile ("instance.sock");
+    return path.getFullPathName().getNumBytesAsUTF8() < sizeof (sockaddr_un::sun_path) ? path : juce::File();
+}
+
 bool InstanceLink::becomeRunningInstance()
 {
     const auto folder = privateFolder();
@@ -126,8 +250,7 @@ bool InstanceLink::becomeRunningInstance()
     if (folder == juce::File())
         return true; // nothing can be shared safely: run on alone
 
-    lockFile = open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC,
-                     0600);
+    lockFile = openLockFile (folder.getChildFile ("instance.lock"));
 
     if (lockFile < 0)
         return true;
@@ -139,18 +262,19 @@ bool InstanceLink::becomeRunningInstance()
         return false;
     }
 
-    // Holding the lock, any socket there was left by a run that ended without removing it.
-    socketPath = socketPathIn (folder);
-    sockaddr_un address;
+    // Holding the lock, anything in the socket's place is left from an earlier run, or
+    // not ours to keep.
+    const auto address = addressFor (folder);
+    listeningFile = socketFile (folder);
 
-    if (! fillAddress (socketPath, address))
-        return true;
+    if (listeningFile != juce::File())
+        clearPath (listeningFile);
 
-    unlink (socketPath.toRawUTF8());
     listenSocket = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
     if (listenSocket >= 0
-        && (bind (listenSocket, (const sockaddr*) &address, sizeof (address)) != 0 || listen (listenSocket, 8) != 0))
+        && (bind (listenSocket, (const sockaddr*) &address.address, address.length) != 0
+            || listen (listenSocket, 16) != 0))
     {
         close (listenSocket);
         listenSocket = -1;
@@ -162,64 +286,87 @@ bool InstanceLink::becomeRunningInstance()
     return true;
 }
 
-void InstanceLink::run()
+void InstanceLink::accept (std::vector<std::unique_ptr<Connection>>& connections)
 {
-    while (! threadShouldExit())
-    {
-        pollfd p {listenSocket, POLLIN, 0};
+    const auto fd = accept4 (listenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 
-        if (poll (&p, 1, 100) <= 0)
-            continue;
-
-        const auto connection = accept4 (listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
-
-        if (connection >= 0)
-        {
-            serve (connection);
-            close (connection);
-        }
-    }
-}
-
-void InstanceLink::serve (int connection)
-{
-    ucred peer {};
-    socklen_t size = sizeof (peer);
-
-    if (getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid())
+    if (fd < 0)
         return;
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    juce::MemoryBlock text;
-    char buffer[4096];
-
-    while (text.getSize() < maximumCommandLine && waitFor (connection, POLLIN, deadline))
+    if (! peerIsThisUser (fd))
     {
-        const auto received = recv (connection, buffer, sizeof (buffer), 0);
-
-        if (received < 0 && errno == EINTR)
-            continue;
-
-        if (received <= 0)
-            break;
-
-        text.append (buffer, (size_t) juce::jmin ((size_t) received, maximumCommandLine - text.getSize()));
+        close (fd);
+        return;
     }
 
-    const auto commandLine = juce::String::fromUTF8 ((const char*) text.getData(), (int) text.getSize());
-    juce::MessageManager::callAsync ([callback = onCommandLine, commandLine] { callback (commandLine); });
+    if (connections.size() >= maximumConnections)
+    {
+        const auto oldestSending = std::find_if (connections.begin(), connections.end(),
+                                                 [] (const auto& c) { return c->isSending(); });
 
-    sendAll (connection, "ok", 2, juce::Time::getMillisecondCounter() + 1000);
+        if (oldestSending == connections.end())
+        {
+            close (fd);
+            return;
+        }
+
+        connections.erase (oldestSending);
+    }
+
+    connections.push_back (std::make_unique<Connection> (fd));
+}
+
+void InstanceLink::run()
+{
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<pollfd> watched;
+
+    while (! threadShouldExit())
+    {
+        watched.assign (1, pollfd {listenSocket, POLLIN, 0});
+
+        for (const auto& c : connections)
+            watched.push_back ({c->fd, (short) (c->isSending() ? POLLIN : 0), 0});
+
+        const auto waitingForTheMessageThread = std::any_of (connections.begin(), connections.end(),
+                                                             [] (const auto& c) { return ! c->isSending(); });
+
+        if (poll (watched.data(), (nfds_t) watched.size(), waitingForTheMessageThread ? 5 : 100) < 0 && errno != EINTR)
+            break;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        for (size_t i = connections.size(); i-- > 0;)
+        {
+            auto& c = *connections[i];
+            auto finished = c.isPastDeadline (now);
+
+            if (! finished && c.isSending() && (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                finished = ! c.receive (onCommandLine);
+
+            if (! finished && c.wasTaken())
+            {
+                c.answer();
+                finished = true;
+            }
+
+            if (finished)
+                connections.erase (connections.begin() + (std::ptrdiff_t) i);
+        }
+
+        if ((watched[0].revents & POLLIN) != 0)
+            accept (connections);
+    }
 }
 
 bool InstanceLink::handOver (const juce::String& commandLine, int timeoutMs)
 {
     const auto folder = privateFolder();
-    sockaddr_un address;
 
-    if (folder == juce::File() || ! fillAddress (socketPathIn (folder), address))
+    if (folder == juce::File())
         return false;
 
+    const auto address = addressFor (folder);
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
     while (juce::Time::getMillisecondCounter() < deadline)
@@ -229,7 +376,7 @@ bool InstanceLink::handOver (const juce::String& commandLine, int timeoutMs)
         if (fd < 0)
             return false;
 
-        if (connect (fd, (const sockaddr*) &address, sizeof (address)) != 0)
+        if (connect (fd, (const sockaddr*) &address.address, address.length) != 0)
         {
             // The running instance may still be on its way to listening.
             close (fd);
@@ -237,9 +384,10 @@ bool InstanceLink::handOver (const juce::String& commandLine, int timeoutMs)
             continue;
         }
 
+        // An abstract name can be taken by anyone: the command line goes only to our own.
         const auto* utf8 = commandLine.toRawUTF8();
         char answer[2] {};
-        auto ok = sendAll (fd, utf8, strlen (utf8), deadline) && shutdown (fd, SHUT_WR) == 0
+        auto ok = peerIsThisUser (fd) && sendAll (fd, utf8, strlen (utf8), deadline) && shutdown (fd, SHUT_WR) == 0
                   && waitFor (fd, POLLIN, deadline) && recv (fd, answer, sizeof (answer), MSG_WAITALL) == 2
                   && answer[0] == 'o' && answer[1] == 'k';
         close (fd);

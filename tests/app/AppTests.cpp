@@ -7,6 +7,7 @@
 #include "plugin/LectomatWindow.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
+#include "tests/app/LaterLaunch.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -151,11 +152,10 @@ TEST (StandaloneInstanceLink, SecondLaunchHandsItsCommandLineOver)
     EXPECT_FALSE (second.becomeRunningInstance());
     EXPECT_FALSE (second.isListening());
 
+    // Answered once the message thread has taken the files.
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (InstanceLink::handOver ("\"/books/Ch 1.wav\" /books/more", 3000));
+    EXPECT_TRUE (apptest::handOverFromALaterLaunch ("\"/books/Ch 1.wav\" /books/more", 3000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
-    EXPECT_TRUE (received.isEmpty()); // delivered on the message thread, later
-    structuretest::pumpMessagesFor (50);
     EXPECT_EQ (received, juce::StringArray ({"\"/books/Ch 1.wav\" /books/more"}));
 
     // Gone: the socket goes with it, and the next instance starts normally.
@@ -170,7 +170,12 @@ TEST (StandaloneInstanceLink, SecondLaunchHandsItsCommandLineOver)
 
 TEST (StandaloneInstanceLink, StaleSocketOfAKilledRunDoesNotStopTheNextStart)
 {
-    const auto socketFile = InstanceLink::privateFolder().getChildFile ("instance.sock");
+    const auto socketFile = InstanceLink::socketFile (InstanceLink::privateFolder());
+
+    if (socketFile == juce::File())
+        GTEST_SKIP() << "the runtime folder is too deep for a socket file: the socket's abstract name "
+                        "goes with the process that held it";
+
     leaveStaleSocket (socketFile);
 
     // Nobody listens there: a launch does not take it for a running instance.
@@ -182,8 +187,7 @@ TEST (StandaloneInstanceLink, StaleSocketOfAKilledRunDoesNotStopTheNextStart)
     InstanceLink link ([&] (const juce::String& c) { received = c; });
     ASSERT_TRUE (link.becomeRunningInstance());
     EXPECT_TRUE (link.isListening());
-    EXPECT_TRUE (InstanceLink::handOver ("/after/the/crash.wav", 3000));
-    structuretest::pumpMessagesFor (50);
+    EXPECT_TRUE (apptest::handOverFromALaterLaunch ("/after/the/crash.wav", 3000));
     EXPECT_EQ (received, "/after/the/crash.wav");
 }
 
@@ -268,8 +272,8 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
 
         // A second launch: its file is added and selected.
         ASSERT_NE (app.instanceLink, nullptr);
-        EXPECT_TRUE (InstanceLink::handOver (quoted (late) + " relative.wav", 3000));
-        structuretest::pumpMessagesFor (100);
+        EXPECT_TRUE (apptest::handOverFromALaterLaunch (quoted (late) + " relative.wav", 3000));
+        structuretest::pumpMessagesFor (100); // the editor shows it on its next tick
         ASSERT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.fileSnapshot[3].file, late.getFullPathName());
         EXPECT_EQ (editor.selectedFile, 3);
