@@ -15,6 +15,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -50,7 +51,8 @@ def make_fixtures():
     shutil.rmtree(SCRATCH, ignore_errors=True)
     paths = {
         "home": os.path.join(SCRATCH, "home"),
-        "run": os.path.join(SCRATCH, "run"),
+        # Short whatever the checkout's path, so that the socket is a file the checks can see.
+        "run": tempfile.mkdtemp(prefix="lectomat-run-"),
         "cwd": os.path.join(SCRATCH, "cwd"),
         "book": os.path.join(SCRATCH, "books", "My Book", "Ch 1.wav"),
         "chapters": os.path.join(SCRATCH, "chapters"),
@@ -58,7 +60,7 @@ def make_fixtures():
         "later": os.path.join(SCRATCH, "books", "Later chapter.wav"),
         "evil": os.path.join(SCRATCH, "shared", "From another user.wav"),
     }
-    for folder in ("home", "run", "cwd", "chapters"):
+    for folder in ("home", "cwd", "chapters"):
         os.makedirs(paths[folder])
     os.chmod(paths["run"], 0o700)
     for name in ("book", "late", "later", "evil"):
@@ -190,6 +192,7 @@ def main():
     paths = make_fixtures()
     with Desktop() as desktop:
         run_on(desktop, paths)
+    shutil.rmtree(paths["run"], ignore_errors=True)
 
     print("%d failed" % len(failures) if failures else "all passed", flush=True)
     sys.exit(1 if failures else 0)
