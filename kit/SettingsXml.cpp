@@ -1,7 +1,6 @@
 #include "kit/SettingsXml.h"
 
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +50,47 @@ namespace
         }
 
         out += (char) (0x80 | (c & 0x3f));
+    }
+
+    /** Strict UTF-8 without NULs: no overlong forms, no surrogates, nothing past U+10FFFF,
+        so that every text read here can be written as XML again (JUCE's own check lets
+        encoded surrogates through). */
+    bool isStrictUtf8 (const unsigned char* p, const unsigned char* end) noexcept
+    {
+        while (p < end)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+            {
+                if (lead == 0)
+                    return false;
+
+                continue;
+            }
+
+            const auto extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+
+            if (extra == 0 || lead > 0xf4 || end - p < extra)
+                return false;
+
+            auto c = (juce::uint32) (lead & (0x3f >> extra));
+
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+
+                c = (c << 6) | (*p & 0x3fu);
+            }
+
+            static constexpr juce::uint32 smallest[] {0, 0x80, 0x800, 0x10000};
+
+            if (c < smallest[extra] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+                return false;
+        }
+
+        return true;
     }
 
     /** One element's start tag, as far as the settings need it. */
@@ -399,8 +439,7 @@ namespace
 std::optional<std::map<juce::String, juce::String>> readSettingsXml (const char* text, size_t length)
 {
     // Validated whole: the reader then never meets a NUL or a broken sequence.
-    if (text == nullptr || length > (size_t) std::numeric_limits<int>::max() || std::memchr (text, 0, length) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (text == nullptr || ! isStrictUtf8 ((const unsigned char*) text, (const unsigned char*) text + length))
         return {};
 
     return Scanner (text, length).document();
