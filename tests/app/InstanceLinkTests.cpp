@@ -64,13 +64,13 @@ struct RuntimeFolder
 
 TEST (InstanceLinkServing, IdleConnectionsDoNotHoldUpALaterLaunch)
 {
+    // A short runtime folder, whatever the checkout's path, for a socket file to connect to.
+    const RuntimeFolder runtime (juce::File ("/tmp").getChildFile ("lectomat-idle-" + juce::String ((int) getpid())));
     Received received;
     InstanceLink link (received.callback());
     ASSERT_TRUE (link.becomeRunningInstance());
     const auto socketFile = InstanceLink::socketFile (InstanceLink::privateFolder());
-
-    if (socketFile == juce::File())
-        GTEST_SKIP() << "the runtime folder is too deep for a socket file";
+    ASSERT_NE (socketFile, juce::File());
 
     // More idle connections than are served side by side.
     std::vector<std::unique_ptr<IdleConnection>> idle;

@@ -17,28 +17,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import check, failures, wait_until  # noqa: E402
 from desktop import Desktop  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 SCRATCH = os.path.abspath(sys.argv[2])
-failures = []
 DEEP = "<PROPERTIES>" + "<a>" * 30000
-
-
-def check(condition, message):
-    print(("ok    " if condition else "FAIL  ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def wait_until(predicate, timeout, step=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return bool(predicate())
 
 
 def windows(env):
@@ -148,13 +132,8 @@ def main():
             check(len(windows(env)) == 2, "no third window")
         finally:
             for process in started:
-                if process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(timeout=10)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait(timeout=10)
+                process.kill()
+                process.wait(timeout=10)
 
     print("%d failed" % len(failures) if failures else "all passed", flush=True)
     sys.exit(1 if failures else 0)

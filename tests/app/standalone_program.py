@@ -19,31 +19,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import check, failures, wait_until  # noqa: E402
 from desktop import Desktop  # noqa: E402  (the private desktop the end-to-end test uses too)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 SCRATCH = os.path.abspath(sys.argv[2])
 SOURCE = os.path.abspath(sys.argv[3])
-failures = []
-
-
-def check(condition, message):
-    print(("ok    " if condition else "FAIL  ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def wait_until(predicate, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
 # ---------------------------------------------------------------------------------------
 # The fixtures.
 

@@ -25,7 +25,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 
+import checks  # noqa: E402
 import desktop  # noqa: E402
+from checks import check, failures  # noqa: E402
 import expected_report  # noqa: E402
 import make_book  # noqa: E402
 
@@ -51,24 +53,8 @@ BACKGROUND_PROBE = (5, 420)    # left of the content panel, where only the windo
 SHOWN_FILE_AREA = (24, 128, 902, 344)  # level map, cards and room tone of the shown file
 SHOWN_FILE_NAME = (118, 83, 212, 20)    # "1 of 13  Chapter 01.wav" in the top bar
 
-failures = []
-
-
-def check(condition, message):
-    print(("ok    " if condition else "FAIL  ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
 def wait_until(predicate, timeout, step=0.2):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
+    return checks.wait_until(predicate, timeout, step)
 
 
 class Window:
