@@ -1,0 +1,107 @@
+#include "Fixtures.h"
+
+#include "engine/AudioReaders.h"
+#include "engine/MeasureFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+const juce::String unreadable = "Couldn't read this file.";
+
+FileResult measure (
+    const juce::File& file, const std::function<bool (float)>& progress = [] (float) { return true; })
+{
+    FileResult result;
+    measureFile (result, file, progress, 0.0, -1.0);
+    return result;
+}
+
+/** A private copy of a fixture, for a test that changes it. */
+juce::File copyOf (const juce::File& fixture, const juce::String& name)
+{
+    const auto copy = Fixtures::folder().getChildFile ("hostile-" + juce::String (getpid()) + "-" + name);
+    copy.deleteFile();
+    EXPECT_TRUE (fixture.copyFileTo (copy));
+    return copy;
+}
+} // namespace
+
+TEST (HostileFiles, AiffWithoutSoundDataIsUnreadable)
+{
+    // sox's AIFF of a second starts with its comment and common chunks (72 bytes); the
+    // sound data chunk follows. Cut before it, in it and at a format version JUCE does not
+    // know in front of it.
+    const auto whole = Fixtures::read (Fixtures::sox ("hostile-whole.aiff", 1.0, 44100, 1));
+    ASSERT_GT (whole.getSize(), 100u);
+    ASSERT_EQ (std::memcmp (static_cast<const char*> (whole.getData()) + 72, "SSND", 4), 0);
+
+    juce::MemoryOutputStream unknownVersion;
+    unknownVersion.write (whole.getData(), 72);
+    unknownVersion.write ("FVER\0\0\0\4\1\2\3\4", 12);
+    unknownVersion.write (static_cast<const char*> (whole.getData()) + 72, whole.getSize() - 72);
+    auto versioned = unknownVersion.getMemoryBlock();
+    const auto formLength = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) versioned.getSize() - 8);
+    versioned.copyFrom (&formLength, 4, 4);
+
+    const juce::File files[] = {
+        Fixtures::bytes ("hostile-header-only.aiff", juce::MemoryBlock (whole.getData(), 72)),
+        Fixtures::bytes ("hostile-sound-header-cut.aiff", juce::MemoryBlock (whole.getData(), 80)),
+        Fixtures::bytes ("hostile-unknown-version.aiff", versioned),
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto reader = openReader (file, false);
+        EXPECT_TRUE (reader == nullptr || reader->lengthInSamples == 0);
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_FALSE (r.record.finished);
+    }
+
+    // The whole file still reads, every frame of it.
+    const auto good = Fixtures::bytes ("hostile-good.aiff", whole);
+    auto reader = openReader (good, false);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 44100);
+    EXPECT_TRUE (measure (good).record.finished);
+}
+
+TEST (HostileFiles, FileCutShortWhileMeasuredIsUnreadable)
+{
+    // Long enough for many blocks: the first progress report comes after several of them,
+    // and another thread then cuts the file to 1,000 bytes.
+    const juce::File sources[] = {
+        Fixtures::sox ("hostile-long.wav", 120.0, 44100, 1),
+        Fixtures::sox ("hostile-long.aiff", 120.0, 44100, 1),
+    };
+
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE (source.getFileName());
+        const auto file = copyOf (source, source.getFileName());
+        EXPECT_FLOAT_EQ (measure (file).record.seconds, 120.0f);
+
+        bool cut = false;
+        const auto r = measure (
+            file,
+            [&] (float)
+            {
+                if (! std::exchange (cut, true))
+                    std::thread ([&] { std::filesystem::resize_file (file.getFullPathName().toStdString(), 1000); })
+                        .join();
+
+                return true;
+            });
+
+        ASSERT_TRUE (cut);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_FALSE (r.record.finished);
+        EXPECT_EQ (r.history, nullptr);
+        file.deleteFile();
+    }
+}
