@@ -36,7 +36,11 @@ bool Reader::open (const juce::File& file)
     sampleRate = rate;
     lengthInSamples = (juce::int64) std::trunc ((double) sourceReader->getDuration() * rate / 10000000.0 + 0.5);
     decoded.setSize (channelCount, 0);
-    return lengthInSamples > 0;
+
+    // Tables may promise a length and lead to no audio at all (a chunk of no samples, or
+    // of samples larger than the file): a file that decodes to nothing is not read as
+    // silence. The block is the stream's first, where reading starts.
+    return lengthInSamples > 0 && decodeNextBlock();
 }
 
 void Reader::seekTo (juce::int64 frame)

@@ -17,7 +17,9 @@ public:
     Reader();
     ~Reader() override;
 
-    /** Opens the file; false when it has no readable audio or no length. [any thread] */
+    /** Opens the file and decodes its first block; false when it has no length or no block
+        decodes. [any thread]
+    */
     bool open (const juce::File& file);
 
     /** Float samples into the destination's channels; always true, zeros past the end. [any thread] */

@@ -105,3 +105,83 @@ TEST (HostileFiles, FileCutShortWhileMeasuredIsUnreadable)
         file.deleteFile();
     }
 }
+
+namespace
+{
+/** Where the box on this path (e.g. moov, trak, ..., stsc) starts in an MPEG-4 file; -1 when absent. */
+juce::int64 findBox (const juce::MemoryBlock& file, std::initializer_list<const char*> path)
+{
+    const auto* d = static_cast<const uint8_t*> (file.getData());
+    juce::int64 start = 0, end = (juce::int64) file.getSize();
+
+    for (const auto* name : path)
+    {
+        auto p = start;
+
+        while (p + 8 <= end && std::memcmp (d + p + 4, name, 4) != 0)
+            p += juce::jmax ((juce::uint32) 8, juce::ByteOrder::bigEndianInt (d + p));
+
+        if (p + 8 > end)
+            return -1;
+
+        start = p;
+        end = p + juce::ByteOrder::bigEndianInt (d + p);
+
+        if (name != *std::prev (path.end()))
+            start += 8;
+    }
+
+    return start;
+}
+
+void putBigEndian (juce::MemoryBlock& file, juce::int64 position, juce::uint32 value)
+{
+    const auto bytes = juce::ByteOrder::swapIfLittleEndian (value);
+    file.copyFrom (&bytes, (size_t) position, 4);
+}
+} // namespace
+
+TEST (HostileFiles, M4bThatDecodesToNothingIsUnreadable)
+{
+    const auto book = Fixtures::read (
+        Fixtures::aac ("hostile-book.m4b", Fixtures::sox ("hostile-book.wav", 26.0, 44100, 2), 64));
+    const auto stsc = findBox (book, {"moov", "trak", "mdia", "minf", "stbl", "stsc"});
+    const auto stsz = findBox (book, {"moov", "trak", "mdia", "minf", "stbl", "stsz"});
+    ASSERT_GT (stsc, 0);
+    ASSERT_GT (stsz, 0);
+
+    // Every chunk of no samples or of 2^32 - 1 of them, or every sample 2 GB long.
+    const auto everyChunk = [&] (juce::uint32 samples)
+    {
+        auto patched = book;
+        const auto entries = juce::ByteOrder::bigEndianInt (static_cast<const uint8_t*> (book.getData()) + stsc + 12);
+
+        for (juce::uint32 i = 0; i < entries; ++i)
+            putBigEndian (patched, stsc + 16 + 12 * i + 4, samples);
+
+        return patched;
+    };
+
+    auto hugeSamples = book;
+    putBigEndian (hugeSamples, stsz + 12, 0x7fffffff);
+
+    const juce::File files[] = {
+        Fixtures::bytes ("hostile-empty-chunks.m4b", everyChunk (0)),
+        Fixtures::bytes ("hostile-endless-chunks.m4b", everyChunk (0xffffffff)),
+        Fixtures::bytes ("hostile-huge-samples.m4b", hugeSamples),
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_EQ (openReader (file, false), nullptr);
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_FALSE (r.record.finished);
+    }
+
+    const auto good = measure (Fixtures::bytes ("hostile-good.m4b", book));
+    EXPECT_TRUE (good.record.finished);
+    EXPECT_NEAR (good.record.seconds, 26.0f, 0.05f);
+    EXPECT_GT (good.record.rms, -60.0f);
+}
