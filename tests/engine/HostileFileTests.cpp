@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::String unreadable = "Couldn't read this file.";
@@ -184,4 +187,62 @@ TEST (HostileFiles, M4bThatDecodesToNothingIsUnreadable)
     EXPECT_TRUE (good.record.finished);
     EXPECT_NEAR (good.record.seconds, 26.0f, 0.05f);
     EXPECT_GT (good.record.rms, -60.0f);
+}
+
+namespace
+{
+/** The process's peak resident memory in bytes since the last reset. */
+juce::int64 peakResidentBytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue() * 1024;
+}
+
+/** Starts a new peak at what the process holds now (Linux 4.0 on). */
+bool resetPeakResident()
+{
+    const auto fd = open ("/proc/self/clear_refs", O_WRONLY);
+    const bool reset = fd >= 0 && write (fd, "5", 1) == 1;
+
+    if (fd >= 0)
+        close (fd);
+
+    return reset;
+}
+} // namespace
+
+TEST (HostileFiles, HugeId3TagIsSkippedNotRead)
+{
+    // The largest tag ID3v2 can declare (256 MB) in front of the audio, all of it one
+    // picture, in a sparse file so that it costs no disk (the picture's bytes read as zeros).
+    const auto mp3 = Fixtures::lame ("hostile-tagged.mp3", Fixtures::sox ("hostile-tagged.wav", 20.0, 44100, 2),
+                                     {"-b", "128"});
+    const auto file = Fixtures::folder().getChildFile ("hostile-" + juce::String (getpid()) + "-huge-tag.mp3");
+    const juce::int64 tagBytes = 10 + 0x0fffffff;
+    const uint8_t header[] {'I', 'D', '3', 4,   0,    0,    0x7f, 0x7f, 0x7f, 0x7f,                // tag
+                            'A', 'P', 'I', 'C', 0x7f, 0x7f, 0x7f, 0x75, 0,    0,                   // frame
+                            0,   'i', 'm', 'a', 'g',  'e',  '/',  'j',  'p',  'e',  'g', 0, 3, 0}; // picture
+    file.deleteFile();
+    ASSERT_TRUE (file.replaceWithData (header, sizeof (header)));
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) tagBytes);
+    ASSERT_TRUE (file.appendData (Fixtures::read (mp3).getData(), Fixtures::read (mp3).getSize()));
+
+    const auto plain = measure (mp3);
+    ASSERT_TRUE (plain.record.finished);
+
+    ASSERT_TRUE (resetPeakResident());
+    const auto before = peakResidentBytes();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto tagged = measure (file);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const auto grown = peakResidentBytes() - before;
+    file.deleteFile();
+
+    EXPECT_TRUE (tagged.record.finished);
+    EXPECT_EQ (tagged.record.seconds, plain.record.seconds);
+    EXPECT_EQ (tagged.record.rms, plain.record.rms);
+    EXPECT_EQ (tagged.record.truePeak, plain.record.truePeak);
+    EXPECT_EQ (tagged.minKbps, 128);
+    EXPECT_LT (grown, (juce::int64) 64 << 20) << "peak resident memory grew by " << grown / (1 << 20) << " MiB";
+    EXPECT_LT (seconds, 2.0);
 }
