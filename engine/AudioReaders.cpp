@@ -4,6 +4,7 @@
 #include "engine/platform/AiffStream.h"
 #include "engine/platform/FfmpegMp3Reader.h"
 #include "engine/platform/FlacLength.h"
+#include "engine/platform/FlacReader.h"
 #include "engine/platform/PatchedFileReader.h"
 #include "engine/platform/RegularFile.h"
 #include "engine/platform/WavLength.h"
@@ -200,16 +201,21 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         if (! format->canHandleFile (file))
             continue;
 
-        const bool pcm = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr
-                         || dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
-
-        if (auto reader = pcm ? readPcm (*format, file) : readWith (*format, file))
+        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
         {
-            if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+            std::unique_ptr<juce::AudioFormatReader> reader = Lectomat::Platform::FlacReader::open (file);
+
+            if (reader != nullptr)
                 boundFlacLength (*reader, file);
 
             return reader;
         }
+
+        const bool pcm = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr
+                         || dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+
+        if (auto reader = pcm ? readPcm (*format, file) : readWith (*format, file))
+            return reader;
     }
 
     return {};

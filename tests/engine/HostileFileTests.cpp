@@ -246,3 +246,83 @@ TEST (HostileFiles, HugeId3TagIsSkippedNotRead)
     EXPECT_LT (grown, (juce::int64) 64 << 20) << "peak resident memory grew by " << grown / (1 << 20) << " MiB";
     EXPECT_LT (seconds, 2.0);
 }
+
+namespace
+{
+/** A FLAC file's STREAMINFO with another bit depth (4 to 32). */
+juce::MemoryBlock withStreamBits (juce::MemoryBlock flac, int bits)
+{
+    auto* d = static_cast<uint8_t*> (flac.getData());
+    const auto code = (uint8_t) (bits - 1);
+    d[20] = (uint8_t) ((d[20] & 0xfe) | (code >> 4));
+    d[21] = (uint8_t) ((d[21] & 0x0f) | ((code & 15) << 4));
+    return flac;
+}
+
+juce::File flacOf (const juce::String& name, double seconds, const juce::String& encoding)
+{
+    return Fixtures::encode (name, Fixtures::sox (name + ".wav", seconds, 44100, 1, "sine 440", "gain -6", encoding),
+                             {"flac", "--silent", "-f", "-o", "{out}", "{in}"});
+}
+} // namespace
+
+TEST (HostileFiles, FlacWhoseHeaderMisdescribesItsFramesIsUnreadable)
+{
+    const auto flac16 = Fixtures::read (flacOf ("hostile-16", 2.0, "-b 16"));
+    ASSERT_EQ (std::memcmp (flac16.getData(), "fLaC", 4), 0);
+
+    // Frames of 24 bits after two seconds of 16, in a stream that says 16 and six seconds
+    // (frame numbers restart with the appended frames; the last frame ends at four seconds).
+    const auto flac24 = Fixtures::read (flacOf ("hostile-24", 4.0, "-b 24"));
+    const auto audioStart = [] (const juce::MemoryBlock& f)
+    {
+        const auto* d = static_cast<const uint8_t*> (f.getData());
+        size_t p = 4;
+
+        for (bool last = false; ! last; p += 4 + ((size_t) d[p + 1] << 16 | (size_t) d[p + 2] << 8 | d[p + 3]))
+            last = (d[p] & 0x80) != 0;
+
+        return p;
+    };
+    juce::MemoryOutputStream joined;
+    joined.write (flac16.getData(), flac16.getSize());
+    joined.write (static_cast<const char*> (flac24.getData()) + audioStart (flac24),
+                  flac24.getSize() - audioStart (flac24));
+    auto deeperLater = joined.getMemoryBlock();
+    auto* info = static_cast<uint8_t*> (deeperLater.getData()) + 8;
+    const juce::uint32 total = 6 * 44100;
+    info[13] = (uint8_t) (info[13] & 0xf0);
+    info[14] = (uint8_t) (total >> 24);
+    info[15] = (uint8_t) (total >> 16);
+    info[16] = (uint8_t) (total >> 8);
+    info[17] = (uint8_t) total;
+    std::fill (info + 18, info + 34, (uint8_t) 0); // no MD5
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"hostile-says-4.flac", withStreamBits (flac16, 4), false},
+        {"hostile-says-32.flac", withStreamBits (flac16, 32), false},
+        {"hostile-says-24.flac", withStreamBits (flac16, 24), false},
+        {"hostile-deeper-later.flac", deeperLater, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = Fixtures::bytes (c.name, c.bytes);
+        EXPECT_EQ (openReader (file, false) != nullptr, c.opens);
+        const auto r = measure (file);
+        EXPECT_EQ (r.error, unreadable);
+        EXPECT_FALSE (r.record.finished);
+    }
+
+    // The stream as made reads at its own depth: a sine at -6 dBFS.
+    const auto good = measure (Fixtures::bytes ("hostile-16.flac", flac16));
+    EXPECT_NEAR (good.record.peak, -6.0f, 0.05f);
+    EXPECT_NEAR (good.record.seconds, 2.0f, 0.001f);
+}
