@@ -17,8 +17,10 @@ Reader::Reader (const juce::String& name, Platform::FfmpegSource::Container c)
 
 Reader::~Reader() = default;
 
-bool Reader::open (const juce::File& file)
+bool Reader::open (const juce::File& f)
 {
+    file = f;
+    sizeAtOpen = file.getSize();
     sourceReader = Platform::FfmpegSource::open (file, container);
 
     if (sourceReader == nullptr)
@@ -139,6 +141,7 @@ bool Reader::readSamples (int* const* destChannels, int numDestChannels, int sta
             juce::FloatVectorOperations::clear (
                 reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done, numSamples - done);
 
-    return true;
+    // A file cut short since it was opened is not read on as silence.
+    return done == numSamples || s + done >= lengthInSamples || file.getSize() >= sizeAtOpen;
 }
 } // namespace Lectomat::MediaFoundation

@@ -22,7 +22,10 @@ public:
     */
     bool open (const juce::File& file);
 
-    /** Float samples into the destination's channels; always true, zeros past the end. [any thread] */
+    /** Float samples into the destination's channels, zeros past the end; false when the
+        stream ended before its length because the file is shorter than when it was opened.
+        [any thread]
+    */
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
@@ -35,6 +38,8 @@ private:
     bool decodeNextBlock();
 
     Platform::FfmpegSource::Container container;
+    juce::File file;
+    juce::int64 sizeAtOpen = 0;
     std::unique_ptr<Platform::FfmpegSource> sourceReader;
     bool endOfStream = false;
     bool positionUnknown = false;

@@ -85,10 +85,12 @@ std::unique_ptr<FlacReader> FlacReader::open (const juce::File& file)
     return reader;
 }
 
-bool FlacReader::openFile (const juce::File& file)
+bool FlacReader::openFile (const juce::File& f)
 {
     auto* d = FLAC__stream_decoder_new();
     decoder = d;
+    file = f;
+    sizeAtOpen = file.getSize();
 
     if (d == nullptr
         || FLAC__stream_decoder_init_file (d, file.getFullPathName().toRawUTF8(), Callbacks::write, Callbacks::metadata,
@@ -178,6 +180,9 @@ bool FlacReader::readSamples (int* const* destChannels, int numDestChannels, int
         if (destChannels[c] != nullptr && numSamples > 0)
             std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, 0);
 
-    return ! mismatched;
+    // The frames ran out before the length: a file cut short since it was opened is not
+    // read on as silence.
+    const bool cutShort = numSamples > 0 && startSampleInFile < lengthInSamples && file.getSize() < sizeAtOpen;
+    return ! mismatched && ! cutShort;
 }
 } // namespace Lectomat::Platform

@@ -13,8 +13,9 @@ namespace Lectomat::Platform
     bits over frames of 16 turns each sample into a value 4,096 times too large (wrapped),
     and one that says 32 into one 65,536 times too small. Such a file is unreadable, as it
     is for FFmpeg and the flac tool: the reader does not open when its first frame differs,
-    and a read fails from the first frame that differs. Samples read as 32-bit integers
-    (the frame's bits at the top); reads past the end give zeros. One thread at a time.
+    and a read fails from the first frame that differs. A read also fails when the stream
+    ends early because the file is shorter than when it was opened. Samples read as 32-bit
+    integers (the frame's bits at the top); reads past the end give zeros. One thread at a time.
 */
 class FlacReader final : public juce::AudioFormatReader
 {
@@ -39,7 +40,9 @@ private:
     void copyFrom (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                    juce::int64 startSampleInFile, int numSamples) const;
 
-    void* decoder = nullptr;             // FLAC__StreamDecoder
+    void* decoder = nullptr; // FLAC__StreamDecoder
+    juce::File file;
+    juce::int64 sizeAtOpen = 0;
     std::vector<std::vector<int>> frame; // the last frame delivered, a vector per channel
     juce::int64 frameStart = 0;
     int frameLength = 0;

@@ -78,16 +78,20 @@ TEST (HostileFiles, FileCutShortWhileMeasuredIsUnreadable)
 {
     // Long enough for many blocks: the first progress report comes after several of them,
     // and another thread then cuts the file to 1,000 bytes.
+    const auto wav = Fixtures::sox ("hostile-long.wav", 120.0, 44100, 1);
     const juce::File sources[] = {
-        Fixtures::sox ("hostile-long.wav", 120.0, 44100, 1),
+        wav,
         Fixtures::sox ("hostile-long.aiff", 120.0, 44100, 1),
+        Fixtures::encode ("hostile-long.flac", wav, {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+        Fixtures::aac ("hostile-long.m4b", wav, 64),
+        Fixtures::lame ("hostile-long.mp3", wav, {"-b", "64"}),
     };
 
     for (const auto& source : sources)
     {
         SCOPED_TRACE (source.getFileName());
         const auto file = copyOf (source, source.getFileName());
-        EXPECT_FLOAT_EQ (measure (file).record.seconds, 120.0f);
+        EXPECT_NEAR (measure (file).record.seconds, 120.0f, 0.1f);
 
         bool cut = false;
         const auto r = measure (
