@@ -330,3 +330,29 @@ TEST (HostileFiles, FlacWhoseHeaderMisdescribesItsFramesIsUnreadable)
     EXPECT_NEAR (good.record.peak, -6.0f, 0.05f);
     EXPECT_NEAR (good.record.seconds, 2.0f, 0.001f);
 }
+
+TEST (HostileFiles, HostileFuzzSeedsAreUnreadable)
+{
+    // The fuzz targets start from these; each is one of the files above, made small.
+    const auto seeds = juce::File (LECTOMAT_TEST_SOURCE_DIR).getChildFile ("fuzz-seeds");
+    const char* const unreadableSeeds[] = {
+        "reader_aiff/no-sound-data.aiff", "reader_aiff/unknown-version.aiff", "reader_flac/says-4.flac",
+        "reader_flac/says-32.flac",       "reader_flac/deeper-later.flac",    "reader_m4a/empty-chunks.m4a",
+        "reader_m4a/endless-chunks.m4a",  "reader_m4a/huge-samples.m4a",      "reader_mp3/huge-tag.mp3",
+    };
+
+    for (const auto* name : unreadableSeeds)
+    {
+        SCOPED_TRACE (name);
+        const auto seed = seeds.getChildFile (name);
+        ASSERT_TRUE (seed.existsAsFile());
+        EXPECT_EQ (measure (seed).error, unreadable);
+    }
+
+    // A picture tag in front of the audio is skipped: the audio measures as without it.
+    const auto tagged = measure (seeds.getChildFile ("reader_mp3/picture-tag.mp3"));
+    const auto plain = measure (seeds.getChildFile ("reader_mp3/cbr32.mp3"));
+    EXPECT_TRUE (tagged.record.finished);
+    EXPECT_EQ (tagged.record.seconds, plain.record.seconds);
+    EXPECT_EQ (tagged.record.rms, plain.record.rms);
+}
