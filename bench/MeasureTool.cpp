@@ -139,9 +139,10 @@ juce::var resultJson (const juce::File& file, const FileResult& result, double e
 }
 
 /** A part as the editor checks it: the whole file through the batch first, then the part
-    re-check of its entry. The part's result, or the whole file's when that failed.
+    re-check of its entry. The part's result, or the whole file's when that failed; elapsed
+    gets the seconds the part check took.
 */
-FileResult measurePartThroughBatch (const juce::File& file, float start, float end)
+FileResult measurePartThroughBatch (const juce::File& file, float start, float end, double& elapsed)
 {
     Lectomat::FileBatch batch;
     const auto index = batch.addFiles ({file.getFullPathName()});
@@ -150,7 +151,7 @@ FileResult measurePartThroughBatch (const juce::File& file, float start, float e
     {
         FileResult result;
         result.fileName = file.getFileName();
-        result.error = "Not an audio file.";
+        result.error = "Couldn't read this file."; // the batch takes audio files only
         return result;
     }
 
@@ -172,8 +173,11 @@ FileResult measurePartThroughBatch (const juce::File& file, float start, float e
     if (checked.state != 2)
         return checked.result;
 
+    const auto began = juce::Time::getMillisecondCounterHiRes();
     batch.checkPart (index, start, end);
-    return waitFor ([] (const Lectomat::FileBatch::Entry& e) { return e.partState >= 2; }).partResult;
+    auto part = waitFor ([] (const Lectomat::FileBatch::Entry& e) { return e.partState >= 2; }).partResult;
+    elapsed = (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0;
+    return part;
 }
 
 int usage()
@@ -208,15 +212,19 @@ int main (int argc, char** argv)
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i]));
         FileResult result;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        double elapsed = 0.0;
 
         if (part)
-            result = measurePartThroughBatch (file, partStart, partEnd);
+        {
+            result = measurePartThroughBatch (file, partStart, partEnd, elapsed);
+        }
         else
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
             measureFile (
                 result, file, [] (float) { return true; }, 0.0, -1.0);
-
-        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        }
 
         std::cout << juce::JSON::toString (resultJson (file, result, elapsed), true).toStdString() << std::endl;
     }
