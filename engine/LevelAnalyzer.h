@@ -7,8 +7,8 @@
 
 /** Measures one stream of mono or stereo frames in one pass, without allocation: RMS
     level, sample and true peak, noise floor in the quietest half second wherever it lies
-    (and whether a gate hides it), room tone at both ends, digitally silent gaps, identical channels,
-    the level map and the peak events over -3 dBFS.
+    (and whether a gate hides it), room tone at both ends, digitally silent gaps,
+    identical channels, the level map and the peak events over -3 dBFS.
 
     The power of a frame is computed in double from the float samples (left² for one
     channel, (left² + right²) x 0.5 for two); a power below 1e-9 is digital silence.
