@@ -259,6 +259,7 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         // The files: the folder's audio and the quoted one, in natural order of the whole
         // path; the first selected.
         auto& editor = *content->editor;
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         ASSERT_EQ (editor.fileSnapshot.size(), 3u);
         EXPECT_EQ (editor.fileSnapshot[0].file, chapters.getChildFile ("Chapter 2.wav").getFullPathName());
         EXPECT_EQ (editor.fileSnapshot[1].file, chapters.getChildFile ("Chapter 10.wav").getFullPathName());
@@ -270,12 +271,14 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         ASSERT_NE (app.instanceLink, nullptr);
         EXPECT_TRUE (InstanceLink::handOver (quoted (late) + " relative.wav", 3000));
         structuretest::pumpMessagesFor (100);
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         ASSERT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.fileSnapshot[3].file, late.getFullPathName());
         EXPECT_EQ (editor.selectedFile, 3);
 
         // Nothing usable: nothing changes.
         app.anotherInstanceStarted ("-x relative.wav /no/such/file.wav");
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         EXPECT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.selectedFile, 3);
 

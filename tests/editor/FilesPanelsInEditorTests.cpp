@@ -33,6 +33,7 @@ struct EditorWithFiles
                            .getFullPathName());
 
         editor.addFiles (paths);
+        structuretest::waitForAdds (editor);
         paneltest::pumpUntil (
             [this]
             {

@@ -26,6 +26,26 @@ void pumpMessagesFor (int milliseconds)
     } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
 }
 
+bool waitForAdds (LectomatEditor& editor)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        if (editor.pendingAdds == 0)
+            return true;
+
+        if ((int) (juce::Time::getMillisecondCounter() - start) >= 20000)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+}
+
 juce::File writeTone (const juce::File& file, double seconds)
 {
     file.getParentDirectory().createDirectory();
