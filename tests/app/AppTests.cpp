@@ -6,6 +6,7 @@
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/PanelTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
 
 #include <sys/socket.h>
@@ -281,6 +282,44 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         ASSERT_TRUE (structuretest::waitForAdds (editor));
         EXPECT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.selectedFile, 3);
+
+        // A chapter exported again and handed over again: checked again in its row and
+        // selected; handed over unchanged: skipped, the selection stays.
+        const auto again = fixtures().getChildFile ("handed over").getChildFile ("Again.wav");
+        structuretest::writeTone (again, 0.3);
+        const auto handOverAndWait = [&]
+        {
+            EXPECT_TRUE (InstanceLink::handOver (quoted (again), 3000));
+            structuretest::pumpMessagesFor (100);
+            EXPECT_TRUE (structuretest::waitForAdds (editor));
+            structuretest::pumpMessagesFor (1); // lets the editor's timer run
+            return paneltest::pumpUntil (
+                [&]
+                {
+                    for (const auto& e : app.processor->batch.snapshot())
+                        if (e.state < 2)
+                            return false;
+
+                    return true;
+                },
+                60000);
+        };
+
+        ASSERT_TRUE (handOverAndWait());
+        ASSERT_EQ (editor.fileSnapshot.size(), 5u);
+        const auto firstRms = app.processor->batch.snapshot()[4].result.record.rms;
+
+        editor.selectFile (0);
+        ASSERT_TRUE (handOverAndWait());
+        EXPECT_EQ (editor.selectedFile, 0);
+
+        const auto written = again.getLastModificationTime();
+        structuretest::writeTone (again, 0.3, 0.12f);
+        again.setLastModificationTime (written + juce::RelativeTime::seconds (2.0));
+        ASSERT_TRUE (handOverAndWait());
+        EXPECT_EQ (editor.selectedFile, 4);
+        ASSERT_EQ (editor.fileSnapshot.size(), 5u);
+        EXPECT_GT (app.processor->batch.snapshot()[4].result.record.rms, firstRms + 5.0f);
 
         app.shutdown();
         EXPECT_EQ (app.window, nullptr);

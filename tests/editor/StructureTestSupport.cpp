@@ -46,7 +46,7 @@ bool waitForAdds (LectomatEditor& editor)
     }
 }
 
-juce::File writeTone (const juce::File& file, double seconds)
+juce::File writeTone (const juce::File& file, double seconds, float amplitude)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -56,7 +56,7 @@ juce::File writeTone (const juce::File& file, double seconds)
     juce::AudioBuffer<float> audio (1, frames);
 
     for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        audio.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
 
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);

@@ -28,6 +28,6 @@ void pumpMessagesFor (int milliseconds);
     batch expands them on its own thread); false after 20 s. */
 bool waitForAdds (LectomatEditor& editor);
 
-/** A short WAV of a quiet tone, written by the test. */
-juce::File writeTone (const juce::File& file, double seconds = 1.0);
+/** A short WAV of a quiet tone (a sine of this peak), written by the test. */
+juce::File writeTone (const juce::File& file, double seconds = 1.0, float amplitude = 0.05f);
 } // namespace structuretest
