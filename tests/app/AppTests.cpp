@@ -6,7 +6,6 @@
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/PanelTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
 
 #include <sys/socket.h>
@@ -292,17 +291,7 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
             EXPECT_TRUE (InstanceLink::handOver (quoted (again), 3000));
             structuretest::pumpMessagesFor (100);
             EXPECT_TRUE (structuretest::waitForAdds (editor));
-            structuretest::pumpMessagesFor (1); // lets the editor's timer run
-            return paneltest::pumpUntil (
-                [&]
-                {
-                    for (const auto& e : app.processor->batch.snapshot())
-                        if (e.state < 2)
-                            return false;
-
-                    return true;
-                },
-                60000);
+            return structuretest::waitUntilChecked (*app.processor);
         };
 
         ASSERT_TRUE (handOverAndWait());

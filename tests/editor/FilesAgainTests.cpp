@@ -3,7 +3,6 @@
 #include "editor/FilesPanel.h"
 #include "engine/TextHelpers.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/PanelTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
 
 // A chapter fixed in the project, exported again over the same name and dropped in again.
@@ -19,17 +18,7 @@ juce::File freshFolder (const juce::String& name)
 
 bool waitUntilDone (LectomatEditor& editor, const LectomatProcessor& p)
 {
-    return structuretest::waitForAdds (editor)
-           && paneltest::pumpUntil (
-               [&]
-               {
-                   for (const auto& entry : p.batch.snapshot())
-                       if (entry.state < 2)
-                           return false;
-
-                   return true;
-               },
-               60000);
+    return structuretest::waitForAdds (editor) && structuretest::waitUntilChecked (p);
 }
 
 // The report's block of one file, as the Files panel would copy it now.

@@ -33,19 +33,7 @@ juce::StringArray namesIn (const LectomatProcessor& p)
     return names;
 }
 
-bool waitUntilDone (const LectomatProcessor& p)
-{
-    return paneltest::pumpUntil (
-        [&]
-        {
-            for (const auto& entry : p.batch.snapshot())
-                if (entry.state < 2)
-                    return false;
-
-            return true;
-        },
-        60000);
-}
+bool waitUntilDone (const LectomatProcessor& p) { return structuretest::waitUntilChecked (p); }
 
 const juce::KeyPress left (juce::KeyPress::leftKey), right (juce::KeyPress::rightKey),
     escape (juce::KeyPress::escapeKey);

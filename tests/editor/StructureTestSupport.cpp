@@ -1,7 +1,10 @@
 #include "tests/editor/StructureTestSupport.h"
 
+#include "tests/editor/PanelTestSupport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace juce
@@ -28,22 +31,18 @@ void pumpMessagesFor (int milliseconds)
 
 bool waitForAdds (LectomatEditor& editor)
 {
-    const auto start = juce::Time::getMillisecondCounter();
+    return paneltest::pumpUntil ([&] { return editor.pendingAdds == 0; }, 20000);
+}
 
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+bool waitUntilChecked (const LectomatProcessor& processor)
+{
+    return paneltest::pumpUntil (
+        [&]
         {
-        }
-
-        if (editor.pendingAdds == 0)
-            return true;
-
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= 20000)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
+            const auto entries = processor.batch.snapshot();
+            return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state >= 2; });
+        },
+        60000);
 }
 
 juce::File writeTone (const juce::File& file, double seconds, float amplitude)

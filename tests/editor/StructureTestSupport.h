@@ -28,6 +28,10 @@ void pumpMessagesFor (int milliseconds);
     batch expands them on its own thread); false after 20 s. */
 bool waitForAdds (LectomatEditor& editor);
 
+/** Runs the message loop until every file of the processor's batch is done or unreadable;
+    false after 60 s. */
+bool waitUntilChecked (const LectomatProcessor& processor);
+
 /** A short WAV of a quiet tone (a sine of this peak), written by the test. */
 juce::File writeTone (const juce::File& file, double seconds = 1.0, float amplitude = 0.05f);
 } // namespace structuretest

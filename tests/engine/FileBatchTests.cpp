@@ -501,19 +501,28 @@ void exportAgain (const juce::File& chapter, const juce::File& newContents)
 }
 
 bool done (const FileBatch::Entry& e) { return e.state >= 2; }
+
+// Copies of the short fixture under these names in a fresh folder; their full paths.
+juce::StringArray shortWavCopies (const juce::String& folderName, std::initializer_list<const char*> names)
+{
+    const auto folder = freshFolder (folderName);
+    juce::StringArray paths;
+
+    for (const auto* name : names)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (shortWav().copyFileTo (file));
+        paths.add (file.getFullPathName());
+    }
+
+    return paths;
+}
 } // namespace
 
 TEST (FileBatch, ChangedFileIsCheckedAgainInItsPlaceAndUnchangedOnesAreSkipped)
 {
-    const auto folder = freshFolder ("again");
-    juce::StringArray paths;
-
-    for (const auto* name : {"Ch 1.wav", "Ch 2.wav", "Ch 3.wav"})
-    {
-        const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (shortWav().copyFileTo (file));
-        paths.add (file.getFullPathName());
-    }
+    const auto paths = shortWavCopies ("again", {"Ch 1.wav", "Ch 2.wav", "Ch 3.wav"});
+    const auto folder = juce::File (paths[0]).getParentDirectory();
 
     FileBatch batch;
     batch.addFiles (paths);
@@ -630,15 +639,8 @@ TEST (FileBatch, FileRewrittenDuringItsCheckIsCheckedAgainWhenTheCheckEnds)
 
 TEST (FileBatch, RefreshedSnapshotCopiesOnlyTheEntriesThatChanged)
 {
-    const auto folder = freshFolder ("refresh");
-    juce::StringArray paths;
-
-    for (const auto* name : {"a.wav", "b.wav", "c.wav"})
-    {
-        const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (shortWav().copyFileTo (file));
-        paths.add (file.getFullPathName());
-    }
+    const auto paths = shortWavCopies ("refresh", {"a.wav", "b.wav", "c.wav"});
+    const auto folder = juce::File (paths[0]).getParentDirectory();
 
     FileBatch batch;
     batch.addFiles (paths);
