@@ -342,7 +342,7 @@ void LectomatEditor::refreshFromProcessor()
     {
         seenBatchChange = processor.batch.getChangeCount();
         const auto old = filesSignature();
-        fileSnapshot = processor.batch.snapshot();
+        refreshFileSnapshot();
 
         if (filesView)
         {

@@ -41,6 +41,7 @@ struct EditorWithFiles
                            .getFullPathName());
 
         editor.addFiles (paths);
+        structuretest::waitForAdds (editor);
         paneltest::pumpUntil (
             [this]
             {

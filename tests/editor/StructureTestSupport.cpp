@@ -1,7 +1,10 @@
 #include "tests/editor/StructureTestSupport.h"
 
+#include "tests/editor/PanelTestSupport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace juce
@@ -24,6 +27,22 @@ void pumpMessagesFor (int milliseconds)
 
         juce::Thread::sleep (2);
     } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
+}
+
+bool waitForAdds (LectomatEditor& editor)
+{
+    return paneltest::pumpUntil ([&] { return editor.pendingAdds == 0; }, 20000);
+}
+
+bool waitUntilChecked (const LectomatProcessor& processor)
+{
+    return paneltest::pumpUntil (
+        [&]
+        {
+            const auto entries = processor.batch.snapshot();
+            return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state >= 2; });
+        },
+        60000);
 }
 
 juce::File writeTone (const juce::File& file, double seconds, float amplitude)

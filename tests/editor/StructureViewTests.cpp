@@ -264,6 +264,7 @@ TEST (StructureView, FilesProgressRepaintsTheStatusLineAndTheFootnoteTogether)
     auto& recorder = recordRepaints (e);
 
     e.addFiles ({file.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     recorder.areas.clear();
 
     int progressTicks = 0, fullRepaints = 0;
@@ -526,6 +527,7 @@ TEST (StructureView, FilesViewShowsTheSelectedFileAndItsPart)
     EXPECT_TRUE (e.chapterMap->dropPrompt);
 
     e.addFiles ({good.getFullPathName(), bad.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     EXPECT_FALSE (e.chapterMap->dropPrompt);
     ASSERT_TRUE (waitForState (*processor, 0, 2));
     ASSERT_TRUE (waitForState (*processor, 1, 3));
