@@ -137,8 +137,8 @@ void LectomatProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (savedLock);
 
-        if (saved.record.kind != 0)
-            root.addChildElement (makeLastExport (saved).release());
+        if (const auto exported = newestExport(); exported.record.kind != 0)
+            root.addChildElement (makeLastExport (exported).release());
     }
 
     copyXmlToBinary (root, destData);

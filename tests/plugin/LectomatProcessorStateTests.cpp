@@ -8,18 +8,19 @@ using ProcessorTestHost::Host;
 
 namespace
 {
-// A processor that has committed an export of 1.5 s with two peak events over -3 dBFS.
+// 1.5 s of chapter (150 blocks) with two peak events over -3 dBFS.
+float chapter (int64_t frame, int channel)
+{
+    const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
+    const float level = burst ? 0.95f : 0.1f;
+    return level * (float) std::sin ((double) frame * 0.13 + channel);
+}
+
+// A processor that has committed an export of that chapter.
 void makeExport (LectomatProcessor& p)
 {
     p.setNonRealtime (true);
     Host host (p);
-    const auto chapter = [] (int64_t frame, int channel)
-    {
-        const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
-        const float level = burst ? 0.95f : 0.1f;
-        return level * (float) std::sin ((double) frame * 0.13 + channel);
-    };
-
     host.play (150, chapter);
     host.stop();
     p.pollResults (1.0);
@@ -404,4 +405,81 @@ TEST (LectomatProcessorState, TextThatIsNotUtf8IsIgnored)
         p.setStateInformation (out.getData(), (int) out.getDataSize());
         EXPECT_EQ (p.lastExport.record.kind, 0);
     }
+}
+
+TEST (LectomatProcessorState, AnExportIsSavedFromItsLastBlockOn)
+{
+    // The state is read with no timer tick after the render: after its last block, after
+    // the block that ends it, after the host prepared again, and after a playback too.
+    enum class After
+    {
+        lastBlock,
+        endingBlock,
+        prepare,
+        playback
+    };
+
+    LectomatProcessor reference;
+    makeExport (reference);
+    const auto expected = reference.lastExport;
+    ASSERT_EQ (expected.record.kind, 2);
+
+    for (const auto after : {After::lastBlock, After::endingBlock, After::prepare, After::playback})
+    {
+        SCOPED_TRACE ((int) after);
+        LectomatProcessor p;
+        p.setNonRealtime (true);
+        Host host (p);
+        host.play (150, chapter);
+
+        if (after == After::endingBlock)
+            host.stop();
+
+        if (after == After::prepare || after == After::playback)
+        {
+            p.setNonRealtime (false);
+            p.prepareToPlay (48000.0, 480);
+        }
+
+        if (after == After::playback)
+        {
+            host.play (80);
+            host.stop();
+        }
+
+        LectomatProcessor fresh;
+        restore (fresh, stateOf (p));
+        const auto& got = fresh.lastExport;
+        EXPECT_EQ (toValues (got.record), toValues (expected.record));
+        EXPECT_GT (got.finishedAt, 0);
+        ASSERT_NE (got.history, nullptr);
+        EXPECT_EQ (got.history->columns, expected.history->columns);
+        EXPECT_EQ (got.history->eventsKept, expected.history->eventsKept);
+        EXPECT_EQ (got.history->eventsTotal, expected.history->eventsTotal);
+
+        for (int i = 0; i < got.history->columns; ++i)
+            EXPECT_EQ (got.history->power[i], expected.history->power[i]) << i;
+
+        // Once the timer has run, the state is still the same export.
+        p.pollResults (1.0);
+        LectomatProcessor later;
+        restore (later, stateOf (p));
+        EXPECT_EQ (toValues (later.lastExport.record), toValues (expected.record));
+    }
+}
+
+TEST (LectomatProcessorState, AShortOrCommittedTakeDoesNotReplaceTheSavedExport)
+{
+    LectomatProcessor p;
+    makeExport (p);
+    const auto expected = toValues (p.lastExport.record);
+
+    // A 0.3 s render that the host has not ended: too short to be an export.
+    p.setNonRealtime (true);
+    Host host (p);
+    host.play (30);
+
+    LectomatProcessor fresh;
+    restore (fresh, stateOf (p));
+    EXPECT_EQ (toValues (fresh.lastExport.record), expected);
 }
