@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/plugin/HostileStates.h"
 #include "tests/plugin/LectomatProcessorTestHost.h"
 
 #include <thread>
@@ -482,4 +483,50 @@ TEST (LectomatProcessorState, AShortOrCommittedTakeDoesNotReplaceTheSavedExport)
     LectomatProcessor fresh;
     restore (fresh, stateOf (p));
     EXPECT_EQ (toValues (fresh.lastExport.record), expected);
+}
+
+TEST (LectomatProcessorState, HostileStatesAreReadAtOnceOrIgnored)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool restored; // false: over the size cap, so the export made before stays
+    };
+
+    const Case cases[] {
+        {"40,000 attributes", HostileStates::manyAttributesText (40000), true},
+        {"40,000 children", HostileStates::manyChildrenText (40000), true},
+        {"200,000 children", HostileStates::manyChildrenText (200000), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LectomatProcessor p;
+        makeExport (p);
+        const auto before = toValues (p.lastExport.record);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        restore (p, HostileStates::binary (c.text));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+
+        if (c.restored)
+        {
+            EXPECT_EQ (p.lastExport.record.kind, 2);
+            EXPECT_NE (toValues (p.lastExport.record), before);
+            EXPECT_EQ (p.lastExport.history, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (toValues (p.lastExport.record), before);
+        }
+    }
+
+    // What the 40,000 attributes carry among them is read as any state's values.
+    LectomatProcessor p;
+    restore (p, HostileStates::binary (HostileStates::manyAttributesText (40000)));
+    EXPECT_FLOAT_EQ (p.lastExport.record.seconds, 12.5f);
+    EXPECT_FLOAT_EQ (p.lastExport.record.rms, -20.0f);
+    EXPECT_TRUE (p.lastExport.record.finished);
 }
