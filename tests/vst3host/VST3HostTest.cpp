@@ -108,6 +108,21 @@ juce::var measureWithTool (const juce::File& file)
     return juce::JSON::parse (output.upToFirstOccurrenceOf ("\n", false, false));
 }
 
+// The processor's state that a new instance gives back after restoring the host's state.
+std::unique_ptr<juce::XmlElement> restoreInFreshInstance (const juce::MemoryBlock& hostState, double rate,
+                                                          int blockSize)
+{
+    auto fresh = loadPlugIn (bundle, rate, blockSize);
+
+    if (fresh == nullptr)
+        return {};
+
+    fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock restoredHostState;
+    fresh->getStateInformation (restoredHostState);
+    return processorState (restoredHostState);
+}
+
 // The export's figures equal measureFile's on the same file (through the developers'
 // measuring tool); the take number and the host time belong to the take, not to the audio.
 void expectFileCheckFigures (const juce::XmlElement& lastExport, const juce::File& chapter)
@@ -193,13 +208,7 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     expectFileCheckFigures (*lastExport, chapter);
 
     // A fresh instance restores the state and gives it back.
-    auto fresh = loadPlugIn (bundle, rate, blockSize);
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
-
-    juce::MemoryBlock restoredHostState;
-    fresh->getStateInformation (restoredHostState);
-    const auto restored = processorState (restoredHostState);
+    const auto restored = restoreInFreshInstance (hostState, rate, blockSize);
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << "\n" << state->toString();
 }
@@ -316,12 +325,7 @@ TEST (VST3Host, RenderSavedAtOnceRestoresToThatExportInANewInstance)
         ASSERT_NE (saved, nullptr);
         ASSERT_NE (saved->getChildByName ("LastExport"), nullptr) << "saved without the export";
 
-        auto fresh = loadPlugIn (bundle, rate, 512);
-        ASSERT_NE (fresh, nullptr);
-        fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
-        juce::MemoryBlock restoredHostState;
-        fresh->getStateInformation (restoredHostState);
-        const auto restored = processorState (restoredHostState);
+        const auto restored = restoreInFreshInstance (hostState, rate, 512);
         ASSERT_NE (restored, nullptr);
         const auto* lastExport = restored->getChildByName ("LastExport");
         ASSERT_NE (lastExport, nullptr);
