@@ -134,8 +134,8 @@ public:
     */
     void pollResults (double now);
 
-    /** Commits a take as finished: the live result, and when 0.5 s or longer the last
-        export (and saved state) or the last playback. [message thread]
+    /** Commits a take as finished with its level map: the live result, and when 0.5 s
+        or longer the last export (and saved state) or the last playback. [message thread]
     */
     void commitFinished (MeasurementRecord record, bool fromSlot, std::shared_ptr<const Lectomat::History> map);
 
@@ -214,8 +214,8 @@ private:
     ResultSnapshot newestExport() const;
 
     juce::CriticalSection savedLock;
-    ResultSnapshot saved;      // guarded by savedLock
-    int32_t committedTake = 0; // the newest take committed by any rule; guarded by savedLock
+    ResultSnapshot saved;    // guarded by savedLock
+    int32_t settledTake = 0; // the newest take whose end is committed, or cleared; guarded by savedLock
     std::atomic<bool> restorePending {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatProcessor)

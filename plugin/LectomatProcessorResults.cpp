@@ -228,7 +228,9 @@ void LectomatProcessor::commitQueuedTakes()
 ResultSnapshot LectomatProcessor::newestExport() const
 {
     ResultSnapshot newest = saved;
-    auto newestTake = committedTake;
+    // A take committed by the stalled-take rule may still go on, so only settled takes
+    // are left to saved.
+    auto newestTake = settledTake;
 
     const auto consider = [&] (MeasurementRecord record, std::shared_ptr<const Lectomat::History> map)
     {
@@ -366,7 +368,9 @@ void LectomatProcessor::commitFinished (MeasurementRecord record, bool fromSlot,
 
     {
         const juce::ScopedLock lock (savedLock);
-        committedTake = std::max (committedTake, record.pass);
+
+        if (fromSlot)
+            settledTake = std::max (settledTake, record.pass);
 
         if (counts && record.kind == 2)
             saved = lastExport;
@@ -393,10 +397,15 @@ void LectomatProcessor::clearResults()
     lastExport = {};
     lastPlayback = {};
 
-    if (! liveRunning)
-        live = {};
-
     const juce::ScopedLock lock (savedLock);
     saved = {};
+
+    // A take still running is saved when it ends; one that stopped is gone with the rest.
+    if (! liveRunning)
+    {
+        settledTake = std::max (settledTake, live.record.pass);
+        live = {};
+    }
+
     ++resultsChanged;
 }

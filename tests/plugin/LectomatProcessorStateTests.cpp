@@ -485,6 +485,34 @@ TEST (LectomatProcessorState, AShortOrCommittedTakeDoesNotReplaceTheSavedExport)
     EXPECT_EQ (toValues (fresh.lastExport.record), expected);
 }
 
+TEST (LectomatProcessorState, ClearAfterAStalledRenderSavesNoExport)
+{
+    // A render that the host stopped feeding is committed after 1.5 s; Clear then empties
+    // the state although the render never ended.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    host.play (80);
+    p.pollResults (1.0);
+    p.pollResults (2.6);
+    ASSERT_EQ (p.lastExport.record.pass, 1);
+
+    p.clearResults();
+    const auto state = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("LastExport"), nullptr);
+
+    // The host goes on with it and ends it: it counts again.
+    host.play (20);
+    host.stop();
+    p.pollResults (3.0);
+    LectomatProcessor fresh;
+    restore (fresh, stateOf (p));
+    EXPECT_EQ (fresh.lastExport.record.pass, 1);
+    EXPECT_NEAR (fresh.lastExport.record.seconds, 1.0f, 1.0e-5f);
+}
+
 TEST (LectomatProcessorState, HostileStatesAreReadAtOnceOrIgnored)
 {
     struct Case
@@ -529,4 +557,64 @@ TEST (LectomatProcessorState, HostileStatesAreReadAtOnceOrIgnored)
     EXPECT_FLOAT_EQ (p.lastExport.record.seconds, 12.5f);
     EXPECT_FLOAT_EQ (p.lastExport.record.rms, -20.0f);
     EXPECT_TRUE (p.lastExport.record.finished);
+}
+
+TEST (LectomatProcessorState, AHostThreadSavingWhileRendersRunFindsEachOneAfterItsLastBlock)
+{
+    // The audio thread renders exports one after another, the message thread polls, and a
+    // host thread saves after each render's last block: the state holds that render or a
+    // later one.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    constexpr int renders = 20;
+    std::atomic<int> rendered {0};
+    std::atomic<bool> done {false};
+
+    std::thread audio (
+        [&]
+        {
+            for (int r = 1; r <= renders; ++r)
+            {
+                host.play (60, ProcessorTestHost::sine (0.1f + 0.02f * (float) r));
+                rendered = r;
+                host.position += 48000; // the next render starts elsewhere
+            }
+        });
+
+    std::thread saver (
+        [&]
+        {
+            for (int seen = 0; seen < renders;)
+            {
+                const int r = rendered;
+
+                if (r == seen)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+
+                const auto state = stateOf (p);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+                const auto* lastExport = xml != nullptr ? xml->getChildByName ("LastExport") : nullptr;
+
+                if (lastExport == nullptr)
+                {
+                    ADD_FAILURE() << "saved without render " << r;
+                    break;
+                }
+
+                EXPECT_GE (lastExport->getIntAttribute ("pass"), r);
+                seen = r;
+            }
+
+            done = true;
+        });
+
+    for (double now = 0.0; ! done; now += 0.001)
+        p.pollResults (now);
+
+    audio.join();
+    saver.join();
 }
