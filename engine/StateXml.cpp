@@ -242,10 +242,39 @@ namespace
             }
         }
 
+        /** Repeated names are found through their places in the text, which stay put: by a
+            scan while an element has few attributes, through a set once it has many.
+        */
+        class NamesSeen
+        {
+        public:
+            bool add (std::string_view name)
+            {
+                if (count < std::size (few))
+                {
+                    for (size_t i = 0; i < count; ++i)
+                        if (few[i] == name)
+                            return false;
+
+                    few[count++] = name;
+                    return true;
+                }
+
+                if (many.empty())
+                    many.insert (std::begin (few), std::end (few));
+
+                return many.insert (name).second;
+            }
+
+        private:
+            std::string_view few[8];
+            size_t count = 0;
+            std::unordered_set<std::string_view> many;
+        };
+
         bool attributes (StateXml& node)
         {
-            // Repeats are found through the names' places in the text, which stay put.
-            std::unordered_set<std::string_view> seen;
+            NamesSeen seen;
 
             for (;;)
             {
@@ -257,7 +286,7 @@ namespace
 
                 std::string_view attribute;
 
-                if (! spaced || ! name (attribute) || ! seen.insert (attribute).second)
+                if (! spaced || ! name (attribute) || ! seen.add (attribute))
                     return false;
 
                 skipSpace();
