@@ -31,6 +31,8 @@ failures = []
 
 EDITOR_W, EDITOR_H = 950, 800
 DARK_BACKGROUND = (0x0F, 0x10, 0x12)  # the editor's window background in the dark palette
+LIGHT_BACKGROUND = (0xE4, 0xE2, 0xDD)  # and in the light one
+VIEW_BUTTON = (884, 29)               # opens the View menu, whose Appearance items come first
 SIZE_BUTTON = (864, 770, 64, 26)      # editor coordinates
 SHOWN_FILE_NAME = (118, 83, 212, 20)  # "2 of 5  Forward.wav" in the top bar (the standalone layout)
 # The states a window manager does not give this window: it has no maximise button.
@@ -533,6 +535,22 @@ def imposed_sizes(env, window, paths):
         colour = screen_pixel(env, *band)
         check(near(colour, DARK_BACKGROUND), "%s: the band beside the editor shows its background (%s at %s)"
               % (name, colour, band))
+        if name == "maximised":
+            # The bands follow the editor's theme: Appearance, Light, and back to Dark.
+            for downs, expected, theme in ((2, LIGHT_BACKGROUND, "light"), (1, DARK_BACKGROUND, "dark")):
+                click_x, click_y, _, _ = on_screen(editor, zoom, VIEW_BUTTON + (0, 0))
+                run_tool(env, "xdotool", "mousemove", "--sync", str(click_x), str(click_y))
+                time.sleep(0.2)
+                run_tool(env, "xdotool", "click", "1")
+                run_tool(env, "xdotool", "mousemove", "--sync", "0", "0")
+                check(wait_until(lambda: '"menu"' in run_tool(env, "xwininfo", "-root", "-children"), 5),
+                      "%s: the View button opens its menu" % name)
+                run_tool(env, "xdotool", "key", *(["Down"] * downs), "Return")
+                colour = wait_until(lambda: near(screen_pixel(env, *band), expected) and screen_pixel(env, *band), 5)
+                check(colour, "%s, Appearance %s: the band follows (%s)" % (name, theme, screen_pixel(env, *band)))
+                if theme == "light":
+                    screenshot(env, "2b-maximised-light.png")
+                time.sleep(0.5)  # the menu gone, and the next click its own
         zoom_kept = stored_zoom(paths)
         check(zoom_kept is not None and 0.6 <= zoom_kept <= 2.0, "%s: the stored zoom %s is within 0.6..2.0"
               % (name, zoom_kept))
