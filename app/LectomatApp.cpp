@@ -1,6 +1,7 @@
 #include "app/LectomatApp.h"
 
 #include "app/platform/WindowShapeHints.h"
+#include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 

@@ -7,6 +7,7 @@
 //
 // Prints one JSON line: the files, how many are unreadable, the time from the drop to the
 // last file shown as checked, the longest watchdog gap and the editor's entry point used.
+#include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 
