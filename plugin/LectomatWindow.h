@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "kit/ScaledEditor.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
 class LectomatEditor;
 class LectomatProcessor;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KitTestMessages.h"
-#include "kit/WindowEventWake.h"
+#include "kit/platform/WindowEventWake.h"
 
 #include <poll.h>
 
