@@ -14,6 +14,8 @@
 //   still leaves events in Xlib's queue unread (if not, the wake can go).
 // - kit/platform/FileTimes: whether File::getLastModificationTime still drops the
 //   milliseconds on Linux (if not, lastWriteMillis can use it).
+// - tests/common/platform/MessagePump: juce::dispatchNextMessageOnSystemQueue, which the
+//   framework defines but does not declare.
 namespace tal::platform
 {
 constexpr bool isCheckedJuceVersion = JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5;

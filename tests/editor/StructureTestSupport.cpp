@@ -4,28 +4,8 @@
 
 #include <cmath>
 
-namespace juce
-{
-// The framework's own step of its message loop (its modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace structuretest
 {
-void pumpMessagesFor (int milliseconds)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        juce::Thread::sleep (2);
-    } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
-}
-
 juce::File writeTone (const juce::File& file, double seconds)
 {
     file.getParentDirectory().createDirectory();

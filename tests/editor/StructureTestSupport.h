@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "plugin/LectomatProcessor.h"
+#include "tests/common/platform/MessagePump.h"
 
 // Processors as the plug-in's wrapper and the standalone program make them.
 namespace structuretest
@@ -21,7 +22,7 @@ inline std::unique_ptr<LectomatProcessor> makeProcessor (bool standalone)
 }
 
 /** Runs the message loop on this (the message) thread for about `milliseconds`. */
-void pumpMessagesFor (int milliseconds);
+inline void pumpMessagesFor (int milliseconds) { testpump::pumpFor (milliseconds); }
 
 /** A short WAV of a quiet tone, written by the test. */
 juce::File writeTone (const juce::File& file, double seconds = 1.0);
