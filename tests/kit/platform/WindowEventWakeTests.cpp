@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KitTestMessages.h"
+#include "tests/kit/KitTestMessages.h"
 #include "kit/platform/WindowEventWake.h"
 
 #include <poll.h>
