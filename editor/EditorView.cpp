@@ -19,6 +19,13 @@ namespace
 // Playback.
 bool takeMatchesView (int kind, bool exportView) { return exportView ? kind == 2 : kind != 2; }
 
+// Whether the selected file is waiting or being checked, so that both the status line and
+// the verdict's footnote show its progress.
+bool showsProgress (const std::vector<Lectomat::FileBatch::Entry>& files, int selected)
+{
+    return selected >= 0 && selected < (int) files.size() && files[(size_t) selected].state <= 1;
+}
+
 int meterLevelStep (float value, bool active)
 {
     return active ? juce::jlimit (0, 60, juce::roundToInt (value + 60.0f)) : 0;
@@ -344,9 +351,17 @@ void LectomatEditor::refreshFromProcessor()
             layoutTopBar();
 
             if (filesSignature() != old)
+            {
                 viewDirty = true;
+            }
             else
+            {
+                // Progress moved, nothing else.
                 repaint (topBarArea);
+
+                if (showsProgress (fileSnapshot, selectedFile))
+                    repaint (adviceArea);
+            }
         }
 
         if (filesPanel != nullptr)

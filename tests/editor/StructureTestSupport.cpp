@@ -6,7 +6,7 @@
 
 namespace structuretest
 {
-juce::File writeTone (const juce::File& file, double seconds)
+juce::File writeTone (const juce::File& file, double seconds, float amplitude)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -16,7 +16,7 @@ juce::File writeTone (const juce::File& file, double seconds)
     juce::AudioBuffer<float> audio (1, frames);
 
     for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        audio.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
 
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);

@@ -24,6 +24,7 @@ inline std::unique_ptr<LectomatProcessor> makeProcessor (bool standalone)
 /** Runs the message loop on this (the message) thread for about `milliseconds`. */
 inline void pumpMessagesFor (int milliseconds) { testpump::pumpFor (milliseconds); }
 
-/** A short WAV of a quiet tone, written by the test. */
-juce::File writeTone (const juce::File& file, double seconds = 1.0);
+/** A short 16-bit WAV of a quiet 440 Hz tone, written by the test; amplitude 0 writes
+    digital silence. */
+juce::File writeTone (const juce::File& file, double seconds = 1.0, float amplitude = 0.05f);
 } // namespace structuretest

@@ -202,12 +202,12 @@ const Case cases[] = {
      fixSummary},
 };
 
-class AdviceEndToEnd : public ::testing::TestWithParam<Case>
+class AdviceEndToEndChapter : public ::testing::TestWithParam<Case>
 {
 };
 } // namespace
 
-TEST_P (AdviceEndToEnd, Chapter)
+TEST_P (AdviceEndToEndChapter, Checks)
 {
     const auto& c = GetParam();
     auto file = chapter (c.wavName, c.averageDb, c.humDb, c.clicks);
@@ -236,4 +236,37 @@ TEST_P (AdviceEndToEnd, Chapter)
     EXPECT_EQ (r.summary.toStdString(), c.summary);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, AdviceEndToEnd, ::testing::ValuesIn (cases), nameOf);
+INSTANTIATE_TEST_SUITE_P (Cases, AdviceEndToEndChapter, ::testing::ValuesIn (cases), nameOf);
+
+TEST (AdviceEndToEnd, TheUploadAdviceNamesEachTypeWithItsArticle)
+{
+    // The format item is the last one whatever the sound, so pink noise does.
+    const auto source = Fixtures::sox ("advice-types.wav", 6.0, 44100, 1);
+    const auto source48 = Fixtures::sox ("advice-types48.wav", 6.0, 48000, 1);
+
+    struct Case
+    {
+        juce::File file;
+        const char* title;
+    };
+
+    const Case cases[] = {
+        {source, "For ACX, upload MP3s: this is a WAV"},
+        {Fixtures::encode ("advice-types.aiff", source, {"sox", "{in}", "{out}"}),
+         "For ACX, upload MP3s: this is an AIFF"},
+        {Fixtures::encode ("advice-types48.flac", source48, {"sox", "{in}", "{out}"}),
+         "For ACX, upload MP3s: this is a FLAC at 48 kHz"},
+        {Fixtures::aac ("advice-types.m4a", source, 128), "For ACX, upload MP3s: this is an M4A"},
+        {Fixtures::aac ("advice-types48.m4a", source48, 128), "For ACX, upload MP3s: this is an M4A at 48 kHz"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        const auto result = measured (c.file);
+        const auto r = adviceFor (result);
+        ASSERT_FALSE (r.items.empty());
+        EXPECT_EQ (r.items.back().kind, AdviceKind::pass);
+        EXPECT_EQ (r.items.back().title.toStdString(), c.title);
+    }
+}
