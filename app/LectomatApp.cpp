@@ -1,6 +1,7 @@
 #include "app/LectomatApp.h"
 
 #include "app/platform/WindowShapeHints.h"
+#include "editor/LectomatEditor.h"
 #include "editor/Palette.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
@@ -10,7 +11,7 @@
 namespace
 {
 constexpr int minimumWidth = 570, minimumHeight = 480, maximumWidth = 1900, maximumHeight = 1600;
-constexpr double aspectRatio = 1.1875; // 950 / 800
+constexpr double aspectRatio = (double) LectomatWindow::editorWidth / LectomatWindow::editorHeight;
 
 juce::BorderSize<int> frameOf (const juce::Component* window)
 {

@@ -8,7 +8,7 @@
 #include "app/platform/InstanceLink.h"
 #include "app/platform/WindowActivation.h"
 #include "app/platform/WindowShapeHints.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
 class LectomatProcessor;
 

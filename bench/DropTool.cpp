@@ -9,6 +9,7 @@
 // Prints one JSON line: the files listed, how many are unreadable, the time from the drop
 // to the last file shown as checked, the longest watchdog gap, how long the drop call
 // itself took and the editor's entry point used.
+#include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 

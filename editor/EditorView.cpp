@@ -7,7 +7,7 @@
 #include "editor/FilesPanel.h"
 #include "editor/OutputMeter.h"
 #include "editor/Palette.h"
-#include "kit/WindowEventWake.h"
+#include "kit/platform/WindowEventWake.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 

@@ -20,9 +20,6 @@ const juce::String LectomatEditor::separator = "  " + juce::String::charToString
 
 namespace
 {
-constexpr int editorWidth = 950;
-constexpr int editorHeight = 800;
-
 void setVoiceStyle (juce::Component& component, const char* style, juce::Colour arc)
 {
     component.getProperties().set (tal::properties::voiceStyle, juce::String (style));
@@ -149,7 +146,7 @@ LectomatEditor::LectomatEditor (LectomatProcessor& processorToShow)
         selectFile (0);
     }
 
-    setSize (editorWidth, editorHeight);
+    setSize (LectomatWindow::editorWidth, LectomatWindow::editorHeight);
 
     // The processor's timer and the help strip's start again with this one, so the message
     // thread wakes once for the three (for the strip, every other time): when nothing

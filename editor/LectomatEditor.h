@@ -17,9 +17,10 @@
 
 class LectomatProcessor;
 
-/** The whole user interface of every form of the program: a fixed 950 x 800 component that
-    the window scales. It follows the processor and the file batch by polling (a 33 ms
-    timer), keeps its own copies for drawing and paints from one ViewState.
+/** The whole user interface of every form of the program: a component of the fixed design
+    size (LectomatWindow::editorWidth by editorHeight) that the window scales. It follows
+    the processor and the file batch by polling (a 33 ms timer), keeps its own copies for
+    drawing and paints from one ViewState.
 
     Its state is public: the painters, panels and report are free functions and classes
     in their own files that read it, as its own members would. Message thread only. */

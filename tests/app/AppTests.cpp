@@ -2,6 +2,7 @@
 
 #include "app/LectomatApp.h"
 #include "app/platform/InstanceLink.h"
+#include "editor/LectomatEditor.h"
 #include "kit/WindowSettings.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"

@@ -7,28 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace juce
-{
-// The framework's own step of its message loop (its modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace structuretest
 {
-void pumpMessagesFor (int milliseconds)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        juce::Thread::sleep (2);
-    } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
-}
-
 bool waitForAdds (LectomatEditor& editor)
 {
     return paneltest::pumpUntil ([&] { return editor.pendingAdds == 0; }, 20000);

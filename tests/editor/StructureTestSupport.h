@@ -4,6 +4,7 @@
 
 #include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
+#include "tests/common/platform/MessagePump.h"
 
 // Processors as the plug-in's wrapper and the standalone program make them.
 namespace structuretest
@@ -22,7 +23,7 @@ inline std::unique_ptr<LectomatProcessor> makeProcessor (bool standalone)
 }
 
 /** Runs the message loop on this (the message) thread for about `milliseconds`. */
-void pumpMessagesFor (int milliseconds);
+inline void pumpMessagesFor (int milliseconds) { testpump::pumpFor (milliseconds); }
 
 /** Runs the message loop until the editor has added every addFiles() request it made (the
     batch expands them on its own thread); false after 20 s. */
