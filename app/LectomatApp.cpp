@@ -1,6 +1,8 @@
 #include "app/LectomatApp.h"
 
 #include "app/platform/WindowShapeHints.h"
+#include "editor/LectomatEditor.h"
+#include "editor/Palette.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 
@@ -9,7 +11,7 @@
 namespace
 {
 constexpr int minimumWidth = 570, minimumHeight = 480, maximumWidth = 1900, maximumHeight = 1600;
-constexpr double aspectRatio = 1.1875; // 950 / 800
+constexpr double aspectRatio = (double) LectomatWindow::editorWidth / LectomatWindow::editorHeight;
 
 juce::BorderSize<int> frameOf (const juce::Component* window)
 {
@@ -19,6 +21,17 @@ juce::BorderSize<int> frameOf (const juce::Component* window)
                 return *frame;
 
     return {};
+}
+
+bool keepsShape (int width, int height)
+{
+    // A pixel off is the window manager's rounding of the same aspect ratio.
+    return std::abs (width / aspectRatio - height) <= 1.0;
+}
+
+bool withinLimits (int width, int height)
+{
+    return width >= minimumWidth && width <= maximumWidth && height >= minimumHeight && height <= maximumHeight;
 }
 
 bool hasDisplay()
@@ -53,10 +66,19 @@ LectomatApp::Window::Window()
     setUsingNativeTitleBar (true);
     setLookAndFeel (&look);
     hintsTimer.onTime = [this] { applyShapeToFrame(); };
+
+    // JUCE also replaces the hints when it only repaints (after its image was released
+    // for idleness), without moving or sizing the window: the change itself is watched.
+    if (shapeHints.connectionNumber() >= 0)
+        juce::LinuxEventLoop::registerFdCallback (shapeHints.connectionNumber(),
+                                                  [this] (int) { shapeHints.keepHints(); });
 }
 
 LectomatApp::Window::~Window()
 {
+    if (shapeHints.connectionNumber() >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (shapeHints.connectionNumber());
+
     setLookAndFeel (nullptr);
     hintsTimer.stopTimer();
     setConstrainer (nullptr);
@@ -115,9 +137,62 @@ void LectomatApp::Window::moved()
         hintsTimer.startTimer (50);
 }
 
+juce::Rectangle<int> LectomatApp::Window::contentAreaFor (int clientWidth, int clientHeight)
+{
+    if (keepsShape (clientWidth, clientHeight) && withinLimits (clientWidth, clientHeight))
+        return {clientWidth, clientHeight};
+
+    const auto scale = juce::jlimit (LectomatWindow::minimumScale, LectomatWindow::maximumScale,
+                                     std::min (clientWidth / (double) LectomatWindow::editorWidth,
+                                               clientHeight / (double) LectomatWindow::editorHeight));
+    const auto width = juce::roundToInt (LectomatWindow::editorWidth * scale);
+    const auto height = juce::roundToInt (LectomatWindow::editorHeight * scale);
+    return {(clientWidth - width) / 2, (clientHeight - height) / 2, width, height};
+}
+
+juce::BorderSize<int> LectomatApp::Window::getContentComponentBorder()
+{
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+    return {border.getTop() + bands.getTop(), border.getLeft() + bands.getLeft(),
+            border.getBottom() + bands.getBottom(), border.getRight() + bands.getRight()};
+}
+
+bool LectomatApp::Window::isSizeImposed()
+{
+    auto* peer = getPeer();
+    return peer != nullptr && shapeHints.isSizeImposed (peer->getNativeHandle());
+}
+
+void LectomatApp::Window::paint (juce::Graphics& g) { g.fillAll (palette.windowBackground); }
+
+void LectomatApp::Window::childBoundsChanged (juce::Component* child)
+{
+    if (layingOut || child == nullptr || child != getContentComponent())
+        return;
+
+    // A zoom chosen while the window manager holds the size cannot size the window: the
+    // editor goes back to what fits.
+    if (isSizeImposed())
+    {
+        resized();
+        return;
+    }
+
+    const auto border = juce::DocumentWindow::getContentComponentBorder();
+    setSize (child->getWidth() + border.getLeftAndRight(), child->getHeight() + border.getTopAndBottom());
+}
+
 void LectomatApp::Window::resized()
 {
-    juce::DocumentWindow::resized();
+    {
+        const juce::ScopedValueSetter<bool> placing (layingOut, true);
+        const auto client = juce::DocumentWindow::getContentComponentBorder().subtractedFrom (getLocalBounds());
+        const auto area = getContentComponent() != nullptr
+                              ? contentAreaFor (client.getWidth(), client.getHeight())
+                              : juce::Rectangle<int> (client.getWidth(), client.getHeight());
+        bands = {area.getY(), area.getX(), client.getHeight() - area.getBottom(), client.getWidth() - area.getRight()};
+        juce::DocumentWindow::resized();
+    }
 
     if (! lastShapeBounds.isEmpty())
         hintsTimer.startTimer (50);
@@ -141,6 +216,12 @@ void LectomatApp::Window::keepClientShape()
 {
     const auto frame = frameOf (this);
     const auto client = getBounds();
+
+    // A size the window manager holds, or one outside the limits that it gave all the same,
+    // is its choice: asking for another would only be refused.
+    if (isSizeImposed() || ! withinLimits (client.getWidth(), client.getHeight()))
+        return;
+
     auto outer = frame.addedTo (client);
     const auto stretchedRight = client.getWidth() != lastShapeBounds.getWidth();
     const auto stretchedBottom = client.getHeight() != lastShapeBounds.getHeight();
@@ -151,7 +232,8 @@ void LectomatApp::Window::keepClientShape()
     const auto size = juce::Point<int> (client.getWidth(), client.getHeight());
 
     // A pixel off is the window manager's rounding of the same aspect ratio. Asked once per
-    // size: a window manager that insists on its own size is not fought.
+    // size: a window manager that insists on its own size is not fought, and the editor
+    // shows at the zoom that fits.
     if (std::abs (kept.getWidth() - client.getWidth()) > 1 || std::abs (kept.getHeight() - client.getHeight()) > 1)
     {
         if (size != lastCorrectedFrom)
@@ -164,6 +246,12 @@ void LectomatApp::Window::keepClientShape()
     }
 
     lastShapeBounds = client;
+}
+
+void LectomatApp::Window::bringForward()
+{
+    if (auto* peer = getPeer())
+        activation.bringForward (peer->getNativeHandle());
 }
 
 //==============================================================================
@@ -262,7 +350,13 @@ void LectomatApp::shutdown()
     processor.reset();
 }
 
-void LectomatApp::anotherInstanceStarted (const juce::String& commandLine) { openCommandLineFiles (commandLine); }
+void LectomatApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    // The files first, so the window comes forward showing them; a launch that hands over
+    // nothing usable leaves the window where the user put it.
+    if (openCommandLineFiles (commandLine))
+        window->bringForward();
+}
 
 void LectomatApp::systemRequestedQuit() { quit(); }
 
@@ -287,13 +381,18 @@ juce::StringArray LectomatApp::commandLineFiles (const juce::String& commandLine
     return kept;
 }
 
-void LectomatApp::openCommandLineFiles (const juce::String& commandLine)
+bool LectomatApp::openCommandLineFiles (const juce::String& commandLine)
 {
     const auto files = commandLineFiles (commandLine);
 
     if (files.isEmpty() || window == nullptr)
-        return;
+        return false;
 
-    if (auto* content = dynamic_cast<LectomatWindow*> (window->getContentComponent()))
-        content->editor->addFiles (files);
+    auto* content = dynamic_cast<LectomatWindow*> (window->getContentComponent());
+
+    if (content == nullptr)
+        return false;
+
+    content->editor->addFiles (files);
+    return true;
 }

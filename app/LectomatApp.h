@@ -6,8 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/platform/InstanceLink.h"
+#include "app/platform/WindowActivation.h"
 #include "app/platform/WindowShapeHints.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
 class LectomatProcessor;
 
@@ -17,7 +18,9 @@ class LectomatProcessor;
 class LectomatApp : public juce::JUCEApplication
 {
 public:
-    /** The main window: keeps the editor's shape inside its native frame. */
+    /** The main window: keeps the editor's shape inside its native frame. A size that the
+        window manager imposes (maximised, tiled, full-screen, or outside the limits) is
+        accepted: the editor then shows at the largest zoom that fits, centred. */
     class Window : public juce::DocumentWindow
     {
     public:
@@ -43,8 +46,18 @@ public:
         /** Gives the editor the keyboard focus when the window becomes the active one. */
         void activeWindowStatusChanged() override;
 
-        /** A size that the window manager gave against the hints is corrected once. */
+        /** A size that the window manager gave against the hints is corrected once, unless
+            the window manager imposes it; the editor is laid out in the client area. */
         void resized() override;
+
+        /** A zoom chosen in the editor sizes the window, unless its size is imposed. */
+        void childBoundsChanged (juce::Component* child) override;
+
+        /** The bands beside an editor that does not fill the client area. */
+        void paint (juce::Graphics& g) override;
+
+        /** The frame's border and, when the editor does not fill the client area, the bands. */
+        juce::BorderSize<int> getContentComponentBorder() override;
 
         /** JUCE replaces the frame's hints when it moves the window: they are given again. */
         void moved() override;
@@ -54,6 +67,17 @@ public:
 
         /** Brings the client area back within `constrainer`'s limits and aspect ratio. */
         void keepClientShape();
+
+        /** Where the editor goes in a client area of the given size: all of it when it has
+            the editor's shape within the limits, else the largest shape within the zoom
+            limits that fits, centred. */
+        static juce::Rectangle<int> contentAreaFor (int clientWidth, int clientHeight);
+
+        /** True while the window manager holds the window at a size of its own. */
+        bool isSizeImposed();
+
+        /** Shows the window again if minimised, raises it and asks for the focus. */
+        void bringForward();
 
         KeepShape constrainer;
 
@@ -75,10 +99,13 @@ public:
         // taking a look back would make the half-destroyed window lay itself out again.
         tal::WindowLook look;
         WindowShapeHints shapeHints;
+        WindowActivation activation;
         HintsTimer hintsTimer;
         juce::Rectangle<int> lastShapeBounds;
         juce::Point<int> lastCorrectedFrom;
         bool correctionPending = false;
+        bool layingOut = false;
+        juce::BorderSize<int> bands;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
     };
@@ -95,8 +122,9 @@ public:
     void systemRequestedQuit() override;
 
     /** Adds the existing files and folders named by absolute paths on a command line to
-        the editor; relative paths, missing paths and options are ignored. */
-    void openCommandLineFiles (const juce::String& commandLine);
+        the editor; relative paths, missing paths and options are ignored. True when there
+        was at least one such path and a window to take it. */
+    bool openCommandLineFiles (const juce::String& commandLine);
 
     /** The tokens of a command line that openCommandLineFiles passes on. */
     static juce::StringArray commandLineFiles (const juce::String& commandLine);

@@ -4,7 +4,7 @@
 #include "editor/ChapterMap.h"
 #include "editor/Palette.h"
 #include "kit/HouseFonts.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,15 @@
-// Developers' tool: drops the files given on the standalone program's editor, shown in a
-// window as the program shows it, and runs the message loop until the editor lists every
-// file as checked. A watchdog timer on the message thread records the longest gap between
-// its ticks: how long the message thread stalled while the files were checked.
+// Developers' tool: drops the files or folders given on the standalone program's editor,
+// shown in a window as the program shows it, and runs the message loop until the editor
+// lists every file the drop added as checked. A watchdog timer on the message thread
+// records the longest gap between its ticks: how long the message thread stalled while
+// the files were checked.
 //
 //     lectomat-drop FILE...
 //
-// Prints one JSON line: the files, how many are unreadable, the time from the drop to the
-// last file shown as checked, the longest watchdog gap and the editor's entry point used.
+// Prints one JSON line: the files listed, how many are unreadable, the time from the drop
+// to the last file shown as checked, the longest watchdog gap, how long the drop call
+// itself took and the editor's entry point used.
+#include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 
@@ -24,27 +27,32 @@ struct Watchdog : juce::Timer
         const auto now = juce::Time::getMillisecondCounterHiRes();
 
         if (last > 0.0)
+        {
             longest = std::max (longest, now - last);
+            if (dropEnd > 0.0)
+                afterDrop = std::max (afterDrop, now - std::max (last, dropEnd));
+        }
 
         last = now;
     }
 
     double last = 0.0, longest = 0.0;
+    double dropEnd = 0.0;   // when the drop call returned
+    double afterDrop = 0.0; // the longest gap since then
 };
 
-/** Waits for the editor to show every dropped file as done or unreadable. */
+/** Waits for the editor to have added the drop and to show every file as done or unreadable. */
 struct Finish : juce::Timer
 {
-    Finish (LectomatEditor& e, int count, std::function<void()> done)
+    Finish (LectomatEditor& e, std::function<void()> done)
         : editor (e)
-        , expected (count)
         , onDone (std::move (done))
     {
     }
 
     void timerCallback() override
     {
-        if ((int) editor.fileSnapshot.size() < expected)
+        if (editor.pendingAdds > 0)
             return;
 
         for (const auto& entry : editor.fileSnapshot)
@@ -57,7 +65,6 @@ struct Finish : juce::Timer
     }
 
     LectomatEditor& editor;
-    int expected;
     std::function<void()> onDone;
     double finishedAt = 0.0;
 };
@@ -107,7 +114,7 @@ public:
         }
 
         editor = content->editor.get();
-        finish = std::make_unique<Finish> (*editor, paths.size(), [this] { report(); });
+        finish = std::make_unique<Finish> (*editor, [this] { report(); });
 
         // The window is shown and painted for 500 ms, the watchdog ticks 100 ms on an idle
         // editor, then the files are dropped.
@@ -127,16 +134,11 @@ private:
     {
         idleGap = watchdog.longest;
         watchdog.longest = 0.0;
-        const auto before = processor->batch.getChangeCount();
         start = juce::Time::getMillisecondCounterHiRes();
         editor->filesDropped (paths, editor->getWidth() / 2, editor->getHeight() / 2);
 
-        // Until the drop handler is in place, its documented effect.
-        if (processor->batch.getChangeCount() == before)
-        {
-            editor->addFiles (paths);
-            entry = "addFiles";
-        }
+        dropMs = juce::Time::getMillisecondCounterHiRes() - start;
+        watchdog.dropEnd = juce::Time::getMillisecondCounterHiRes();
 
         finish->startTimer (10);
     }
@@ -150,9 +152,10 @@ private:
             unreadable += e.state == 3 ? 1 : 0;
 
         std::printf ("{\"files\": %d, \"unreadable\": %d, \"elapsed\": %.6f, \"longestGapMs\": %.3f, "
-                     "\"idleGapMs\": %.3f, \"watchdogMs\": %d, \"entry\": \"%s\"}\n",
+                     "\"idleGapMs\": %.3f, \"dropMs\": %.3f, \"longestAfterDropMs\": %.3f, \"watchdogMs\": %d, "
+                     "\"entry\": \"%s\"}\n",
                      (int) editor->fileSnapshot.size(), unreadable, (finish->finishedAt - start) / 1000.0,
-                     watchdog.longest, idleGap, watchdogMs, entry);
+                     watchdog.longest, idleGap, dropMs, watchdog.afterDrop, watchdogMs, entry);
         std::fflush (stdout);
         quit();
     }
@@ -163,7 +166,7 @@ private:
     LectomatEditor* editor = nullptr;
     Watchdog watchdog;
     std::unique_ptr<Finish> finish;
-    double idleGap = 0.0, start = 0.0;
+    double idleGap = 0.0, start = 0.0, dropMs = 0.0;
     const char* entry = "filesDropped";
 };
 

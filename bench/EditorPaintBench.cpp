@@ -6,7 +6,7 @@
 // the time is the message thread's. EditorPaint/cold: both of the map's cached images are
 // redrawn too, as after a change of zoom or theme.
 #include "editor/ChapterMap.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 #include "plugin/LectomatProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,22 @@
 // lectomat-measure FILE...: measures each file as the program does and prints one JSON line
 // per file. For cross-checking results against other tools and for timing; not part of the
 // product.
+//
+//     lectomat-measure --part START END FILE...
+//
+// measures the part from START to END seconds of each file instead, through the file batch's
+// part check as the editor runs it after a drag across the level map.
 #include "engine/Advice.h"
+#include "engine/FileBatch.h"
 #include "engine/FileType.h"
 #include "engine/MeasureFile.h"
 
+#include <juce_events/juce_events.h>
+
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -127,24 +137,94 @@ juce::var resultJson (const juce::File& file, const FileResult& result, double e
     object->setProperty ("elapsed", number (elapsedSeconds));
     return object;
 }
+
+/** A part as the editor checks it: the whole file through the batch first, then the part
+    re-check of its entry. The part's result, or the whole file's when that failed; elapsed
+    gets the seconds the part check took.
+*/
+FileResult measurePartThroughBatch (const juce::File& file, float start, float end, double& elapsed)
+{
+    Lectomat::FileBatch batch;
+    const auto index = batch.addFiles ({file.getFullPathName()});
+
+    if (index < 0)
+    {
+        FileResult result;
+        result.fileName = file.getFileName();
+        result.error = "Couldn't read this file."; // the batch takes audio files only
+        return result;
+    }
+
+    const auto waitFor = [&batch, index] (auto&& ended)
+    {
+        for (;;)
+        {
+            const auto entries = batch.snapshot();
+
+            if (ended (entries[(size_t) index]))
+                return entries[(size_t) index];
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    };
+
+    const auto checked = waitFor ([] (const Lectomat::FileBatch::Entry& e) { return e.state >= 2; });
+
+    if (checked.state != 2)
+        return checked.result;
+
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+    batch.checkPart (index, start, end);
+    auto part = waitFor ([] (const Lectomat::FileBatch::Entry& e) { return e.partState >= 2; }).partResult;
+    elapsed = (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0;
+    return part;
+}
+
+int usage()
+{
+    std::cerr << "usage: lectomat-measure [--part START END] FILE...\n";
+    return 2;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const juce::ScopedJuceInitialiser_GUI juce;
+    int first = 1;
+    bool part = false;
+    float partStart = 0.0f, partEnd = 0.0f;
+
+    if (argc > 1 && juce::String (argv[1]) == "--part")
     {
-        std::cerr << "usage: lectomat-measure FILE...\n";
-        return 2;
+        if (argc < 5)
+            return usage();
+
+        part = true;
+        partStart = juce::String (argv[2]).getFloatValue();
+        partEnd = juce::String (argv[3]).getFloatValue();
+        first = 4;
     }
 
-    for (int i = 1; i < argc; ++i)
+    if (argc <= first)
+        return usage();
+
+    for (int i = first; i < argc; ++i)
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i]));
         FileResult result;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        measureFile (
-            result, file, [] (float) { return true; }, 0.0, -1.0);
-        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        double elapsed = 0.0;
+
+        if (part)
+        {
+            result = measurePartThroughBatch (file, partStart, partEnd, elapsed);
+        }
+        else
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            measureFile (
+                result, file, [] (float) { return true; }, 0.0, -1.0);
+            elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        }
 
         std::cout << juce::JSON::toString (resultJson (file, result, elapsed), true).toStdString() << std::endl;
     }

@@ -7,7 +7,7 @@
 #include "editor/FilesPanel.h"
 #include "editor/OutputMeter.h"
 #include "editor/Palette.h"
-#include "kit/WindowEventWake.h"
+#include "kit/platform/WindowEventWake.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
 
@@ -18,6 +18,13 @@ namespace
 // A take of this kind belongs to the processor view: exports to Last export, the rest to
 // Playback.
 bool takeMatchesView (int kind, bool exportView) { return exportView ? kind == 2 : kind != 2; }
+
+// Whether the selected file is waiting or being checked, so that both the status line and
+// the verdict's footnote show its progress.
+bool showsProgress (const std::vector<Lectomat::FileBatch::Entry>& files, int selected)
+{
+    return selected >= 0 && selected < (int) files.size() && files[(size_t) selected].state <= 1;
+}
 
 int meterLevelStep (float value, bool active)
 {
@@ -335,7 +342,7 @@ void LectomatEditor::refreshFromProcessor()
     {
         seenBatchChange = processor.batch.getChangeCount();
         const auto old = filesSignature();
-        fileSnapshot = processor.batch.snapshot();
+        refreshFileSnapshot();
 
         if (filesView)
         {
@@ -344,9 +351,17 @@ void LectomatEditor::refreshFromProcessor()
             layoutTopBar();
 
             if (filesSignature() != old)
+            {
                 viewDirty = true;
+            }
             else
+            {
+                // Progress moved, nothing else.
                 repaint (topBarArea);
+
+                if (showsProgress (fileSnapshot, selectedFile))
+                    repaint (adviceArea);
+            }
         }
 
         if (filesPanel != nullptr)

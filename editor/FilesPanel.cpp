@@ -18,6 +18,8 @@ constexpr int32_t stateChecking = 1, stateDone = 2, stateUnreadable = 3;
 
 bool fails (const AdviceResult::Check& check) { return check.applies && ! check.passes; }
 
+bool passes (const AdviceResult::Check& check) { return check.applies && check.passes; }
+
 juce::String nameOf (const Lectomat::FileBatch::Entry& entry) { return printableName (fileNameOfPath (entry.file)); }
 
 // "10 files  ·  1 pass  ·  9 checking", or the invitation to add files.
@@ -112,11 +114,13 @@ void paintDoneRow (juce::Graphics& g, const FilesSummary& s, size_t i,
         g.drawText (text, columns[(size_t) column].area, juce::Justification::centredRight, false);
     };
 
+    // Level, peak and noise are red unless their check passes, so a silent file, which no
+    // check judges, shows them red; the length is red only when its check fails.
     g.setFont (tal::houseFont (14.0f, tal::Regular));
     value (1, formatDuration (r.seconds), fails (advice.length));
-    value (2, formatSignedValue (r.rms), fails (advice.level));
-    value (3, formatSignedValue (r.peak), fails (advice.peaks));
-    value (4, r.noiseGated ? juce::String ("silent") : formatSignedValue (r.noise), fails (advice.noise));
+    value (2, formatSignedValue (r.rms), ! passes (advice.level));
+    value (3, formatSignedValue (r.peak), ! passes (advice.peaks));
+    value (4, r.noiseGated ? juce::String ("silent") : formatSignedValue (r.noise), ! passes (advice.noise));
 
     g.setColour (fails (advice.mp3Settings) ? palette.failRed
                                             : (mismatch.isNotEmpty() ? palette.warnText : palette.textSecondary));

@@ -20,9 +20,6 @@ const juce::String LectomatEditor::separator = "  " + juce::String::charToString
 
 namespace
 {
-constexpr int editorWidth = 950;
-constexpr int editorHeight = 800;
-
 void setVoiceStyle (juce::Component& component, const char* style, juce::Colour arc)
 {
     component.getProperties().set (tal::properties::voiceStyle, juce::String (style));
@@ -145,11 +142,11 @@ LectomatEditor::LectomatEditor (LectomatProcessor& processorToShow)
         playbackButton.setVisible (false);
         filesButton.setVisible (false);
         outputMeter->setVisible (false);
-        fileSnapshot = processor.batch.snapshot();
+        refreshFileSnapshot();
         selectFile (0);
     }
 
-    setSize (editorWidth, editorHeight);
+    setSize (LectomatWindow::editorWidth, LectomatWindow::editorHeight);
 
     // The processor's timer and the help strip's start again with this one, so the message
     // thread wakes once for the three (for the strip, every other time): when nothing
@@ -305,6 +302,7 @@ void LectomatEditor::clearShown()
     }
 
     processor.batch.clear();
+    pendingAdds = 0; // a request queued before the clear adds nothing
     selectedFile = 0;
     seenBatchChange = -1;
     refreshFromProcessor();
@@ -323,18 +321,39 @@ void LectomatEditor::postToEditor (std::function<void (LectomatEditor&)> action)
 //==============================================================================
 void LectomatEditor::addFiles (const juce::StringArray& paths)
 {
-    const auto first = processor.batch.addFiles (paths);
+    // Walking a large folder (or a slow disk) takes longer than a frame, so the batch does it
+    // on its own thread; the Files view shows at once and the selection follows.
+    ++pendingAdds;
+    selectFile (selectedFile);
+
+    processor.batch.addFilesInBackground (paths,
+                                          [safe = juce::Component::SafePointer<LectomatEditor> (this)] (int32_t first)
+                                          {
+                                              juce::MessageManager::callAsync (
+                                                  [safe, first]
+                                                  {
+                                                      if (auto* editor = safe.getComponent())
+                                                          editor->filesAdded (first);
+                                                  });
+                                          });
+}
+
+void LectomatEditor::filesAdded (int32_t first)
+{
+    pendingAdds = std::max (0, pendingAdds - 1);
 
     // The count is read before the snapshot: a change that lands in between is then
     // picked up by the next tick instead of being taken as seen.
     seenBatchChange = processor.batch.getChangeCount();
-    fileSnapshot = processor.batch.snapshot();
+    refreshFileSnapshot();
 
     selectFile (first >= 0 ? first : selectedFile);
 
     if (filesPanel != nullptr)
         filesPanel->summariseFiles (fileSnapshot, selectedFile);
 }
+
+void LectomatEditor::refreshFileSnapshot() { processor.batch.refreshSnapshot (fileSnapshot, fileSnapshotMark); }
 
 void LectomatEditor::onChapterMapDrag (float start, float end) { processor.batch.checkPart (selectedFile, start, end); }
 

@@ -17,9 +17,10 @@
 
 class LectomatProcessor;
 
-/** The whole user interface of every form of the program: a fixed 950 x 800 component that
-    the window scales. It follows the processor and the file batch by polling (a 33 ms
-    timer), keeps its own copies for drawing and paints from one ViewState.
+/** The whole user interface of every form of the program: a component of the fixed design
+    size (LectomatWindow::editorWidth by editorHeight) that the window scales. It follows
+    the processor and the file batch by polling (a 33 ms timer), keeps its own copies for
+    drawing and paints from one ViewState.
 
     Its state is public: the painters, panels and report are free functions and classes
     in their own files that read it, as its own members would. Message thread only. */
@@ -135,7 +136,13 @@ public:
 
     //==============================================================================
     // Files.
+    /** Every way files come in (drop, chooser, command line, hand-over): shows the Files view
+        at once, expands and adds the paths on the batch's thread, then filesAdded(). */
     void addFiles (const juce::StringArray& paths);
+    /** An addFiles() request has been added: selects its first new or re-checked file. */
+    void filesAdded (int32_t first);
+    /** Brings fileSnapshot up to date with the batch, copying only the entries that changed. */
+    void refreshFileSnapshot();
     void onChapterMapDrag (float start, float end);
     static void onFilesChosen (juce::Component::SafePointer<LectomatEditor> editor, const juce::FileChooser& chooser);
 
@@ -209,6 +216,8 @@ public:
     int selectedFile = 0;
     int seenBatchChange = -1;
     std::vector<Lectomat::FileBatch::Entry> fileSnapshot;
+    Lectomat::FileBatch::SnapshotMark fileSnapshotMark;
+    int pendingAdds = 0; // addFiles() requests not yet added
     juce::Rectangle<int> headerArea, contentArea, topBarArea, mapArea, cardsArea, roomToneArea, meterArea, adviceArea,
         footerArea;
     juce::Rectangle<int> segmentAreas[3];

@@ -1,6 +1,7 @@
 #include "editor/PaintSignature.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -48,10 +49,23 @@ uint64_t keyOf (const juce::Path& path)
     return h;
 }
 
+// By the pixels, not by where they are kept: an image drawn again in place is another image.
 uint64_t keyOf (const juce::Image& image)
 {
-    return mix (mix (4, (uint64_t) (juce::pointer_sized_int) image.getPixelData()),
-                (uint64_t) image.getWidth() << 32 | (uint64_t) image.getHeight());
+    auto h = mix (mix (4, (uint64_t) image.getWidth() << 32 | (uint64_t) image.getHeight()),
+                  (uint64_t) image.getFormat());
+
+    if (! image.isValid())
+        return h;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (pixels.width * pixels.pixelStride);
+
+    for (int y = 0; y < pixels.height; ++y)
+        h = mix (h, std::hash<std::string_view>() (
+                        std::string_view (reinterpret_cast<const char*> (pixels.getLinePointer (y)), rowBytes)));
+
+    return h;
 }
 
 uint64_t keyOf (const juce::FillType& fill)

@@ -8,9 +8,9 @@
 /** A graphics context that draws nothing: it reduces what a painter draws over each of a few
     areas to a 64-bit signature. Every drawing call is hashed with the fill, font, opacity,
     transform and clip it is drawn with, into each area its bounds touch (a glyph's bounds
-    are taken generously), so two paints that give an area the same signature put the same
-    pixels there. The editor repaints a part of a live take only when its signature changes.
-    [message thread] */
+    are taken generously, an image is taken by its pixels), so two paints that give an area
+    the same signature put the same pixels there. The editor repaints a part of a live take
+    only when its signature changes. [message thread] */
 class PaintSignature : public juce::LowLevelGraphicsContext
 {
 public:

@@ -97,6 +97,10 @@ void LectomatEditor::applyTheme()
     }
 
     repaintTree (*this);
+
+    // Where the window is larger than the editor's shape, its bands show the palette too.
+    if (auto* top = getTopLevelComponent(); top != this)
+        top->repaint();
 }
 
 void LectomatEditor::darkModeSettingChanged()

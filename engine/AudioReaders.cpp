@@ -4,6 +4,8 @@
 #include "engine/platform/AiffStream.h"
 #include "engine/platform/FfmpegMp3Reader.h"
 #include "engine/platform/FlacLength.h"
+#include "engine/platform/FlacReader.h"
+#include "engine/platform/PatchedFileReader.h"
 #include "engine/platform/RegularFile.h"
 #include "engine/platform/WavLength.h"
 #include "engine/platform/WavStream.h"
@@ -34,14 +36,10 @@ std::unique_ptr<juce::AudioFormatReader> readWith (juce::AudioFormat& format, co
     return reader;
 }
 
-/** JUCE's WAV or AIFF reader, given a stream that patches what it must not see (Stream is
-    a HeaderPatchStream).
-*/
-template <typename Stream>
-std::unique_ptr<juce::AudioFormatReader> readPatched (juce::AudioFormat& format, const juce::File& file)
+/** JUCE's WAV or AIFF reader on a stream that patches what it must not see. */
+std::unique_ptr<juce::AudioFormatReader> readPatched (juce::AudioFormat& format,
+                                                      std::unique_ptr<Lectomat::Platform::HeaderPatchStream> stream)
 {
-    auto stream = std::make_unique<Stream> (file);
-
     if (! stream->openedOk())
         return {};
 
@@ -116,13 +114,52 @@ std::unique_ptr<juce::AudioFormatReader> boundMp3Length (std::unique_ptr<juce::A
     return reader;
 }
 
-/** Uncompressed audio cannot hold more frames than the file has bytes for; an AIFF
-    header that claims more would otherwise be measured as hours of zeros.
+/** Uncompressed audio cannot hold more frames than the file has bytes for after the
+    point its reader starts from; an AIFF header that claims more would otherwise be
+    measured as hours of zeros.
 */
-void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file)
+void boundPcmLength (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 soundData)
 {
     if (bytesPerFrame (reader) > 0)
-        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame (reader));
+        reader.lengthInSamples = juce::jmin (
+            reader.lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - soundData) / bytesPerFrame (reader));
+}
+
+/** JUCE's WAV or AIFF reader for the file, its length bounded by the audio the file holds;
+    none for an AIFF without sound data, whose reader would start from an unset position.
+*/
+std::unique_ptr<juce::AudioFormatReader> readPcm (juce::AudioFormat& format, const juce::File& file)
+{
+    const bool aiff = dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr;
+    std::unique_ptr<Lectomat::Platform::HeaderPatchStream> stream;
+    juce::int64 soundData = 0;
+
+    if (aiff)
+    {
+        auto aiffStream = std::make_unique<Lectomat::Platform::AiffStream> (file);
+        soundData = aiffStream->getSoundDataStart();
+        stream = std::move (aiffStream);
+
+        if (soundData < 0)
+            return {};
+    }
+    else
+    {
+        stream = std::make_unique<Lectomat::Platform::WavStream> (file);
+    }
+
+    const auto& patched = *stream;
+    auto reader = readPatched (format, std::move (stream));
+
+    if (reader == nullptr || ! (framesFitTheReader (*reader) && copiesItsSamples (*reader)))
+        return {};
+
+    if (aiff)
+        boundPcmLength (*reader, file, soundData);
+    else
+        clampWavLength (*reader, file);
+
+    return std::make_unique<Lectomat::Platform::PatchedFileReader> (std::move (reader), patched);
 }
 } // namespace
 
@@ -164,26 +201,21 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, boo
         if (! format->canHandleFile (file))
             continue;
 
-        auto* aiff = dynamic_cast<juce::AiffAudioFormat*> (format);
-        auto* wav = dynamic_cast<juce::WavAudioFormat*> (format);
-        auto reader = aiff != nullptr  ? readPatched<Lectomat::Platform::AiffStream> (*aiff, file)
-                      : wav != nullptr ? readPatched<Lectomat::Platform::WavStream> (*wav, file)
-                                       : readWith (*format, file);
-
-        if (reader != nullptr)
+        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
         {
-            if ((wav != nullptr || aiff != nullptr) && ! (framesFitTheReader (*reader) && copiesItsSamples (*reader)))
-                return {};
+            std::unique_ptr<juce::AudioFormatReader> reader = Lectomat::Platform::FlacReader::open (file);
 
-            if (wav != nullptr)
-                clampWavLength (*reader, file);
-            else if (aiff != nullptr)
-                boundPcmLength (*reader, file);
-            else if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+            if (reader != nullptr)
                 boundFlacLength (*reader, file);
 
             return reader;
         }
+
+        const bool pcm = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr
+                         || dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+
+        if (auto reader = pcm ? readPcm (*format, file) : readWith (*format, file))
+            return reader;
     }
 
     return {};

@@ -110,6 +110,12 @@ double roundHalfEven (double value) noexcept
     return below;
 }
 
+// The ring index of the slot that many slots before the newest one.
+int32_t slotBefore (int32_t nextWrite, int32_t slots, int32_t ringSize) noexcept
+{
+    return ((nextWrite - 1 - slots) % ringSize + ringSize) % ringSize;
+}
+
 // max(1, round(rate x seconds)), kept inside int32.
 int32_t samplesIn (double rate, double seconds) noexcept
 {
@@ -127,6 +133,7 @@ void LevelAnalyzer::prepare (double newSampleRate) noexcept
         sampleRate = newSampleRate;
         blockLength = samplesIn (sampleRate, 0.02);
         subBlockLength = samplesIn (sampleRate, 0.1);
+        slotsPerSubBlock = std::min (slotsPerSubBlockMax, subBlockLength);
         quietRunNeeded = std::max (1, subBlockLength / 50);
     }
 
@@ -136,15 +143,19 @@ void LevelAnalyzer::prepare (double newSampleRate) noexcept
 void LevelAnalyzer::reset() noexcept
 {
     totalPower = 0.0;
-    subBlockPower = 0.0;
+    slotPower = 0.0;
     samplesCounted = 0;
-    subBlockFill = 0;
-    subBlocksInWindow = 0;
+    slotIndex = 0;
+    slotLength = slotEnd (0);
+    slotFill = 0;
+    slotsSeen = 0;
     ringPosition = 0;
     quietRun = 0;
-    std::fill (std::begin (ringPower), std::end (ringPower), 0.0);
-    std::fill (std::begin (ringSilent), std::end (ringSilent), false);
-    subBlockSilent = false;
+    std::fill (std::begin (slotRing), std::end (slotRing), 0.0);
+    std::fill (std::begin (slotSilentRing), std::end (slotSilentRing), false);
+    std::fill (std::begin (windowPower), std::end (windowPower), 0.0);
+    std::fill (std::begin (windowSilent), std::end (windowSilent), 0);
+    slotSilent = false;
     quietestFull = -1.0;
     quietestPartial = -1.0;
 
@@ -230,19 +241,19 @@ void LevelAnalyzer::processBlock (const float* left, const float* right, int fra
 
     for (int done = 0; done < frames;)
     {
-        // A run ends where a sub-block, block or column closes, so the frames inside it
-        // only accumulate.
+        // A run ends where a slot, block or column closes, so the frames inside it only
+        // accumulate.
         const auto columnRoom = (int) std::min<int64_t> (columnLength - columnFill, std::numeric_limits<int>::max());
-        const int n = std::max (
-            1, std::min ({frames - done, subBlockLength - subBlockFill, blockLength - blockFill, columnRoom}));
+        const int n = std::max (1,
+                                std::min ({frames - done, slotLength - slotFill, blockLength - blockFill, columnRoom}));
 
         if (stereo)
             accumulateRun<true> (left + done, right + done, n);
         else
             accumulateRun<false> (left + done, left + done, n);
 
-        if (subBlockFill >= subBlockLength)
-            closeSubBlock();
+        if (slotFill >= slotLength)
+            closeSlot();
 
         if (columnFill >= columnLength)
             closeColumn();
@@ -264,10 +275,10 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
 {
     // The same operations in the same order as stepFrame, with the running sums held in
     // locals so they stay in registers.
-    double total = totalPower, sub = subBlockPower, block = blockPower, column = columnPower;
+    double total = totalPower, slot = slotPower, block = blockPower, column = columnPower;
     float peak = samplePeak, columnMax = columnPeak;
     int32_t quiet = quietRun;
-    bool subSilent = subBlockSilent, differ = channelsDiffer;
+    bool silent = slotSilent, differ = channelsDiffer;
     const int64_t firstFrame = samplesFed;
 
     for (int start = 0; start < n; start += surveyFrames)
@@ -284,7 +295,7 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
             {
                 const double power = survey.power[i];
                 total += power;
-                sub += power;
+                slot += power;
                 block += power;
                 column += power;
             }
@@ -302,9 +313,9 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
             const float magnitude = stereo ? std::max (std::abs (l[i]), std::abs (r[i])) : std::abs (l[i]);
 
             total += power;
-            sub += power;
+            slot += power;
             quiet = power < silencePower ? quiet + 1 : 0;
-            subSilent = subSilent || quiet >= quietRunNeeded;
+            silent = silent || quiet >= quietRunNeeded;
 
             if (stereo)
                 differ = differ || std::abs (l[i] - r[i]) > 0.0f;
@@ -323,16 +334,16 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
     }
 
     totalPower = total;
-    subBlockPower = sub;
+    slotPower = slot;
     blockPower = block;
     columnPower = column;
     samplePeak = peak;
     columnPeak = columnMax;
     quietRun = quiet;
-    subBlockSilent = subSilent;
+    slotSilent = silent;
     channelsDiffer = differ;
     samplesCounted += n;
-    subBlockFill += n;
+    slotFill += n;
     blockFill += n;
     columnFill += n;
     samplesFed = firstFrame + n;
@@ -341,7 +352,7 @@ void LevelAnalyzer::accumulateRun (const float* left, const float* right, int n)
 void LevelAnalyzer::stepNoiseFloor (double power) noexcept
 {
     totalPower += power;
-    subBlockPower += power;
+    slotPower += power;
     samplesCounted += 1;
 
     if (power < silencePower)
@@ -350,24 +361,77 @@ void LevelAnalyzer::stepNoiseFloor (double power) noexcept
         quietRun = 0;
 
     if (quietRun >= quietRunNeeded)
-        subBlockSilent = true;
+        slotSilent = true;
 
-    if (++subBlockFill >= subBlockLength)
-        closeSubBlock();
+    if (++slotFill >= slotLength)
+        closeSlot();
 }
 
-void LevelAnalyzer::closeSubBlock() noexcept
+int32_t LevelAnalyzer::slotEnd (int32_t index) const noexcept
 {
-    ringPower[ringPosition] = subBlockPower / subBlockLength;
-    ringSilent[ringPosition] = subBlockSilent;
-    subBlockPower = 0.0;
-    subBlockSilent = quietRun >= quietRunNeeded; // a silent run that goes on marks the next one too
-    subBlockFill = 0;
-    ringPosition = (ringPosition + 1) % 5;
-    subBlocksInWindow = std::min (subBlocksInWindow + 1, 5);
+    // The same boundaries in every sub-block, so any run of slotsPerSubBlock slots holds
+    // exactly subBlockLength frames.
+    return (int32_t) ((int64_t) (index + 1) * subBlockLength / slotsPerSubBlock);
+}
 
-    if (subBlocksInWindow == 5)
+void LevelAnalyzer::closeSlot() noexcept
+{
+    slotRing[ringPosition] = slotPower;
+    slotSilentRing[ringPosition] = slotSilent;
+    ringPosition = (ringPosition + 1) % slotRingSize;
+    slotsSeen = std::min (slotsSeen + 1, 5 * slotsPerSubBlock);
+
+    slotPower = 0.0;
+    slotSilent = quietRun >= quietRunNeeded; // a silent run that goes on marks the next slot too
+    slotFill = 0;
+    slotIndex = (slotIndex + 1) % slotsPerSubBlock;
+    slotLength = slotEnd (slotIndex) - (slotIndex == 0 ? 0 : slotEnd (slotIndex - 1));
+
+    // Summed afresh once per sub-block, so the sliding sums never drift.
+    if (slotIndex == 0)
+        sumWindow();
+    else
+        slideWindow();
+
+    if (slotsSeen == 5 * slotsPerSubBlock)
         judgeWindow();
+}
+
+void LevelAnalyzer::slideWindow() noexcept
+{
+    // Each sub-block of the window takes in the slot that joins it and gives up the one
+    // that moves on to the next (older) sub-block, or out of the window. Slots before the
+    // first are zero in the ring.
+    const int32_t m = slotsPerSubBlock;
+
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        const auto in = slotBefore (ringPosition, k * m, slotRingSize);
+        const auto out = slotBefore (ringPosition, (k + 1) * m, slotRingSize);
+        windowPower[k] += slotRing[in] - slotRing[out];
+        windowSilent[k] += (slotSilentRing[in] ? 1 : 0) - (slotSilentRing[out] ? 1 : 0);
+    }
+}
+
+void LevelAnalyzer::sumWindow() noexcept
+{
+    const int32_t m = slotsPerSubBlock;
+
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        double power = 0.0;
+        int32_t silent = 0;
+
+        for (int32_t i = m - 1; i >= 0; --i)
+        {
+            const auto slot = slotBefore (ringPosition, k * m + i, slotRingSize);
+            power += slotRing[slot];
+            silent += slotSilentRing[slot] ? 1 : 0;
+        }
+
+        windowPower[k] = power;
+        windowSilent[k] = silent;
+    }
 }
 
 void LevelAnalyzer::judgeWindow() noexcept
@@ -376,12 +440,12 @@ void LevelAnalyzer::judgeWindow() noexcept
     int sounding = 0;
     double loudest = 0.0;
 
-    for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 5; ++k)
     {
-        if (! ringSilent[i])
+        if (windowSilent[k] == 0)
         {
             ++sounding;
-            loudest = std::max (loudest, ringPower[i]);
+            loudest = std::max (loudest, windowPower[k] / subBlockLength);
         }
     }
 

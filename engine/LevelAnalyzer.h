@@ -6,9 +6,9 @@
 #include "engine/TruePeakOversampler.h"
 
 /** Measures one stream of mono or stereo frames in one pass, without allocation: RMS
-    level, sample and true peak, noise floor in the quietest half second (and whether a
-    gate hides it), room tone at both ends, digitally silent gaps, identical channels,
-    the level map and the peak events over -3 dBFS.
+    level, sample and true peak, noise floor in the quietest half second wherever it lies
+    (and whether a gate hides it), room tone at both ends, digitally silent gaps,
+    identical channels, the level map and the peak events over -3 dBFS.
 
     The power of a frame is computed in double from the float samples (left² for one
     channel, (left² + right²) x 0.5 for two); a power below 1e-9 is digital silence.
@@ -56,21 +56,31 @@ public:
     static constexpr int edgeBlocks = 1500;
 
 private:
-    // Noise-floor meter: the quietest half second, in five sub-blocks of 100 ms.
+    // Noise-floor meter: the quietest half second, as five sub-blocks of 100 ms. The window
+    // slides in steps of a hundredth of a sub-block (1 ms), so what it finds does not depend
+    // on where measuring began: a part of a file finds the pauses its file finds.
+    static constexpr int slotsPerSubBlockMax = 100;
+    static constexpr int slotRingSize = 5 * slotsPerSubBlockMax + 1; // five sub-blocks and the slot leaving them
+
     double totalPower = 0.0;
-    double subBlockPower = 0.0;
+    double slotPower = 0.0;        // sum of power in the open slot
     double quietestFull = -1.0;    // windows without a silent sub-block; -1 = none yet
     double quietestPartial = -1.0; // windows with two to four sub-blocks of sound
     int64_t samplesCounted = 0;
     int32_t subBlockLength = 4800;
-    int32_t subBlockFill = 0;
-    int32_t subBlocksInWindow = 0;
-    int32_t ringPosition = 0;
+    int32_t slotsPerSubBlock = slotsPerSubBlockMax;
+    int32_t slotIndex = 0;   // the open slot's place in its sub-block
+    int32_t slotLength = 48; // frames of the open slot
+    int32_t slotFill = 0;
+    int32_t slotsSeen = 0;       // closed slots, at most five sub-blocks' worth
+    int32_t ringPosition = 0;    // next write in the slot ring
     int32_t quietRun = 0;        // consecutive frames of digital silence
     int32_t quietRunNeeded = 96; // 2 ms of them mark a sub-block as silent
-    bool subBlockSilent = false;
-    double ringPower[5] {};
-    bool ringSilent[5] {};
+    bool slotSilent = false;
+    double slotRing[slotRingSize] {};
+    bool slotSilentRing[slotRingSize] {};
+    double windowPower[5] {};   // power summed over each sub-block of the window, newest first
+    int32_t windowSilent[5] {}; // silent slots in each of them
 
     TruePeakOversampler oversampler;
 
@@ -113,7 +123,10 @@ private:
     template <bool stereo>
     void accumulateRun (const float* left, const float* right, int frames) noexcept;
     void stepNoiseFloor (double power) noexcept;
-    void closeSubBlock() noexcept;
+    int32_t slotEnd (int32_t index) const noexcept;
+    void closeSlot() noexcept;
+    void slideWindow() noexcept;
+    void sumWindow() noexcept;
     void judgeWindow() noexcept;
     void stepPeakEvents (float magnitude) noexcept;
     void closeBlock() noexcept;

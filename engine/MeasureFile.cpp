@@ -235,7 +235,7 @@ public:
 
     ~BlockMeasurer() { stopWorkers(); }
 
-    /** Measures file frames [first, end); false when progress cancelled. */
+    /** Measures file frames [first, end); false when progress cancelled or a read failed. */
     bool run (juce::int64 first, juce::int64 end, const std::function<bool (float)>& progress)
     {
         total = end - first;
@@ -264,7 +264,12 @@ public:
                 offset = warmUpFrames;
             }
 
-            readBlock (slot.buffer, offset, n, first + k * blockFrames);
+            if (! readBlock (slot.buffer, offset, n, first + k * blockFrames))
+            {
+                readFailed = true;
+                return false;
+            }
+
             publish (k, offset);
         }
 
@@ -276,6 +281,11 @@ public:
     }
 
     float getTruePeak() const noexcept { return truePeak; }
+
+    /** True when run ended because the reader could not give the audio (a file cut short
+        while it was read): what was read so far is not the file.
+    */
+    bool hasFailedToRead() const noexcept { return readFailed; }
 
 private:
     static constexpr int ringSize = 4;
@@ -296,18 +306,22 @@ private:
         return (int) juce::jmin (total - block * blockFrames, (juce::int64) blockFrames);
     }
 
-    void readBlock (juce::AudioBuffer<float>& buffer, int offset, int n, juce::int64 fileFrame)
+    bool readBlock (juce::AudioBuffer<float>& buffer, int offset, int n, juce::int64 fileFrame)
     {
         for (int k = 0; k < n; k += readFrames)
         {
             const int count = juce::jmin (readFrames, n - k);
-            reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2);
+
+            if (! reader.read (&buffer, offset + k, count, fileFrame + k, true, channels == 2))
+                return false;
         }
 
         // Integer formats always give finite samples within full scale.
         if (reader.usesFloatingPointData)
             for (int c = 0; c < channels; ++c)
                 sanitise (buffer.getWritePointer (c, offset), n);
+
+        return true;
     }
 
     /** Hands block k, now in its buffer, to every worker. */
@@ -446,6 +460,7 @@ private:
     juce::int64 total = 0;
     Slot ring[ringSize];
     float truePeak = 0.0f;
+    bool readFailed = false;
     std::atomic<float> known {0.0f}; // the largest output found so far, for skipping
 
     std::mutex workMutex;
@@ -518,7 +533,7 @@ void measureOpened (FileResult& result, FileResult header, juce::AudioFormatRead
 
     if (! measurer.run (range.first, range.end, progress))
     {
-        result = FileResult();
+        result = measurer.hasFailedToRead() ? failed (header, unreadable, false) : FileResult();
         return;
     }
 

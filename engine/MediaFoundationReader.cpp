@@ -17,8 +17,10 @@ Reader::Reader (const juce::String& name, Platform::FfmpegSource::Container c)
 
 Reader::~Reader() = default;
 
-bool Reader::open (const juce::File& file)
+bool Reader::open (const juce::File& f)
 {
+    file = f;
+    sizeAtOpen = file.getSize();
     sourceReader = Platform::FfmpegSource::open (file, container);
 
     if (sourceReader == nullptr)
@@ -36,7 +38,11 @@ bool Reader::open (const juce::File& file)
     sampleRate = rate;
     lengthInSamples = (juce::int64) std::trunc ((double) sourceReader->getDuration() * rate / 10000000.0 + 0.5);
     decoded.setSize (channelCount, 0);
-    return lengthInSamples > 0;
+
+    // Tables may promise a length and lead to no audio at all (a chunk of no samples, or
+    // of samples larger than the file): a file that decodes to nothing is not read as
+    // silence. The block is the stream's first, where reading starts.
+    return lengthInSamples > 0 && decodeNextBlock();
 }
 
 void Reader::seekTo (juce::int64 frame)
@@ -135,6 +141,7 @@ bool Reader::readSamples (int* const* destChannels, int numDestChannels, int sta
             juce::FloatVectorOperations::clear (
                 reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer + done, numSamples - done);
 
-    return true;
+    // A file cut short since it was opened is not read on as silence.
+    return done == numSamples || s + done >= lengthInSamples || file.getSize() >= sizeAtOpen;
 }
 } // namespace Lectomat::MediaFoundation

@@ -17,10 +17,15 @@ public:
     Reader();
     ~Reader() override;
 
-    /** Opens the file; false when it has no readable audio or no length. [any thread] */
+    /** Opens the file and decodes its first block; false when it has no length or no block
+        decodes. [any thread]
+    */
     bool open (const juce::File& file);
 
-    /** Float samples into the destination's channels; always true, zeros past the end. [any thread] */
+    /** Float samples into the destination's channels, zeros past the end; false when the
+        stream ended before its length because the file is shorter than when it was opened.
+        [any thread]
+    */
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
@@ -33,6 +38,8 @@ private:
     bool decodeNextBlock();
 
     Platform::FfmpegSource::Container container;
+    juce::File file;
+    juce::int64 sizeAtOpen = 0;
     std::unique_ptr<Platform::FfmpegSource> sourceReader;
     bool endOfStream = false;
     bool positionUnknown = false;

@@ -49,16 +49,6 @@ bool bytesAre (const uint8_t* data, size_t length, size_t p, const char* text) n
     return p <= length && length - p >= n && std::memcmp (data + p, text, n) == 0;
 }
 
-size_t audioStart (const uint8_t* data, size_t length) noexcept
-{
-    if (length < 10 || ! bytesAre (data, length, 0, "ID3"))
-        return 0;
-
-    const size_t tagSize = ((size_t) (data[6] & 0x7f) << 21) | ((size_t) (data[7] & 0x7f) << 14)
-                           | ((size_t) (data[8] & 0x7f) << 7) | (size_t) (data[9] & 0x7f);
-    return tagSize + ((data[5] & 0x10) != 0 ? 20 : 10);
-}
-
 /** True when the frame at p is a Xing, Info or VBRI tag frame rather than audio. */
 bool isTagFrame (const uint8_t* data, size_t length, size_t p, const FrameHeader& h) noexcept
 {
@@ -191,13 +181,23 @@ void walkFrames (const uint8_t* data, size_t length, size_t stopAt, Walk& w) noe
 constexpr size_t stepReach = 4096;
 } // namespace
 
+size_t mp3AudioStart (const uint8_t* data, size_t length) noexcept
+{
+    if (length < 10 || ! bytesAre (data, length, 0, "ID3"))
+        return 0;
+
+    const size_t tagSize = ((size_t) (data[6] & 0x7f) << 21) | ((size_t) (data[7] & 0x7f) << 14)
+                           | ((size_t) (data[8] & 0x7f) << 7) | (size_t) (data[9] & 0x7f);
+    return tagSize + ((data[5] & 0x10) != 0 ? 20 : 10);
+}
+
 Mp3Scan scanMp3Frames (const uint8_t* data, size_t length) noexcept
 {
     if (data == nullptr)
         return {};
 
     Walk w;
-    w.p = audioStart (data, length);
+    w.p = mp3AudioStart (data, length);
 
     if (w.p >= length || length - w.p < 4)
         return {};
@@ -236,7 +236,7 @@ Mp3Scan scanMp3Frames (const juce::File& file, size_t windowBytes)
 
         if (first)
         {
-            const auto start = audioStart (window.data(), (size_t) juce::jmin ((juce::uint64) n, total));
+            const auto start = mp3AudioStart (window.data(), (size_t) juce::jmin ((juce::uint64) n, total));
 
             if (start >= total || total - start < 4)
                 return {};

@@ -16,6 +16,11 @@ struct Mp3Scan
     double seconds = 0.0;   // the counted frames' audio, each at its own rate and kind
 };
 
+/** Where the audio starts: after the ID3v2 tag that begins the data (its header, body and
+    footer), or 0 without one. Needs the first 10 bytes only. [any thread]
+*/
+size_t mp3AudioStart (const uint8_t* data, size_t length) noexcept;
+
 /** Walks the Layer III frame headers of a whole MP3 file held in memory, skipping an ID3v2
     tag at the start, damaged stretches between frames, a leading Xing/Info/VBRI tag frame
     and stopping at an ID3v1 tag. Reads only inside [0, length). [any thread]

@@ -75,11 +75,18 @@ namespace
         context.result.items.push_back (std::move (item));
     }
 
+    // "a WAV", "an AIFF": WAV and FLAC are said as words; AIFF, the M4 names and "audio"
+    // begin with a vowel sound.
+    juce::String withArticle (FileType type)
+    {
+        return (type == FileType::wav || type == FileType::flac ? "a " : "an ") + typeName (type);
+    }
+
     void addUploadMp3Item (Context& context, const FileResult& file, bool rateOk)
     {
         AdviceItem item;
         item.kind = AdviceKind::pass;
-        item.title = "For ACX, upload MP3s: this is a " + typeName (file.type)
+        item.title = "For ACX, upload MP3s: this is " + withArticle (file.type)
                      + (rateOk ? juce::String() : " at " + formatKhz (file.sampleRate));
         item.lines.add (
             "Make the MP3 (192 kbps or higher, CBR, 44.1 kHz) and check that too: encoding can raise the peaks.");

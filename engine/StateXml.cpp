@@ -1,6 +1,7 @@
 #include "engine/StateXml.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace Lectomat
 {
@@ -9,6 +10,7 @@ namespace
 {
     constexpr int maxDepth = 16;
     constexpr uint32_t binaryXmlMagic = 0x21324356; // JUCE's copyXmlToBinary
+    constexpr size_t maxJuceAttributes = 256;       // juce::XmlElement adds each one in linear time
 
     /** A cursor over the text; every read checks the end, and nothing moves backwards. */
     class Reader
@@ -20,14 +22,14 @@ namespace
         {
         }
 
-        std::unique_ptr<juce::XmlElement> document()
+        std::unique_ptr<StateXml> document()
         {
-            if (! skipMisc())
-                return {};
-
-            auto root = element (0);
+            auto root = std::make_unique<StateXml>();
 
             // Whatever follows the root element is not ours to read.
+            if (! skipMisc() || ! element (0, *root))
+                return {};
+
             return root;
         }
 
@@ -119,7 +121,8 @@ namespace
             }
         }
 
-        bool name (juce::String& out)
+        /** A name, as a view of the text. */
+        bool name (std::string_view& out) noexcept
         {
             if (atEnd() || ! isNameStart (*p))
                 return false;
@@ -129,20 +132,20 @@ namespace
             while (! atEnd() && isNameChar (*p))
                 ++p;
 
-            out = juce::String (start, (size_t) (p - start));
+            out = std::string_view (start, (size_t) (p - start));
             return true;
         }
 
-        static void appendUtf8 (juce::MemoryOutputStream& out, juce::juce_wchar c)
+        static void appendUtf8 (std::string& out, juce::juce_wchar c)
         {
             char bytes[8] {};
             const auto n = juce::CharPointer_UTF8::getBytesRequiredFor (c);
             juce::CharPointer_UTF8 (bytes).write (c);
-            out.write (bytes, n);
+            out.append (bytes, n);
         }
 
         /** An entity after its '&'; false for one XML does not define. */
-        bool entity (juce::MemoryOutputStream& out)
+        bool entity (std::string& out)
         {
             static const struct
             {
@@ -155,7 +158,7 @@ namespace
                 if (startsWith (e.text))
                 {
                     p += std::strlen (e.text);
-                    out.writeByte (e.value);
+                    out += e.value;
                     return true;
                 }
             }
@@ -191,7 +194,7 @@ namespace
             return true;
         }
 
-        bool quotedValue (juce::String& out)
+        bool quotedValue (std::string& out)
         {
             const char quote = peek();
 
@@ -199,31 +202,26 @@ namespace
                 return false;
 
             ++p;
-            juce::MemoryOutputStream value;
 
             for (;;)
             {
+                // Plain runs are copied at once.
+                const char* run = p;
+
+                while (! atEnd() && *p != quote && *p != '&' && *p != '<')
+                    ++p;
+
+                out.append (run, (size_t) (p - run));
+
                 if (atEnd() || *p == '<')
                     return false;
 
-                const char c = *p++;
+                if (*p++ == quote)
+                    return true;
 
-                if (c == quote)
-                    break;
-
-                if (c == '&')
-                {
-                    if (! entity (value))
-                        return false;
-                }
-                else
-                {
-                    value.writeByte (c);
-                }
+                if (! entity (out))
+                    return false;
             }
-
-            out = juce::String::fromUTF8 (static_cast<const char*> (value.getData()), (int) value.getDataSize());
-            return true;
         }
 
         /** Text, CDATA, comments and processing instructions between elements; true at
@@ -244,89 +242,120 @@ namespace
             }
         }
 
-        std::unique_ptr<juce::XmlElement> element (int depth)
+        /** Repeated names are found through their places in the text, which stay put: by a
+            scan while an element has few attributes, through a set once it has many.
+        */
+        class NamesSeen
         {
-            if (depth >= maxDepth || peek() != '<')
-                return {};
+        public:
+            bool add (std::string_view name)
+            {
+                if (count < std::size (few))
+                {
+                    for (size_t i = 0; i < count; ++i)
+                        if (few[i] == name)
+                            return false;
 
-            ++p;
-            juce::String tag;
+                    few[count++] = name;
+                    return true;
+                }
 
-            if (! name (tag))
-                return {};
+                if (many.empty())
+                    many.insert (std::begin (few), std::end (few));
 
-            auto node = std::make_unique<juce::XmlElement> (tag);
+                return many.insert (name).second;
+            }
+
+        private:
+            std::string_view few[8];
+            size_t count = 0;
+            std::unordered_set<std::string_view> many;
+        };
+
+        bool attributes (StateXml& node)
+        {
+            NamesSeen seen;
 
             for (;;)
             {
                 const bool spaced = ! atEnd() && isSpace (*p);
                 skipSpace();
 
-                if (startsWith ("/>"))
-                {
-                    p += 2;
-                    return node;
-                }
+                if (peek() == '>' || startsWith ("/>"))
+                    return true;
 
-                if (peek() == '>')
-                {
-                    ++p;
-                    break;
-                }
+                std::string_view attribute;
 
-                juce::String attribute, value;
-
-                if (! spaced || ! name (attribute))
-                    return {};
+                if (! spaced || ! name (attribute) || ! seen.add (attribute))
+                    return false;
 
                 skipSpace();
 
                 if (peek() != '=')
-                    return {};
+                    return false;
 
                 ++p;
                 skipSpace();
+                std::string value;
 
-                if (! quotedValue (value) || node->hasAttribute (attribute))
-                    return {};
+                if (! quotedValue (value))
+                    return false;
 
-                node->setAttribute (attribute, value);
+                node.attributes.emplace_back (std::string (attribute), std::move (value));
             }
+        }
+
+        bool element (int depth, StateXml& node)
+        {
+            if (depth >= maxDepth || peek() != '<')
+                return false;
+
+            ++p;
+            std::string_view tag;
+
+            if (! name (tag) || ! attributes (node))
+                return false;
+
+            node.tag = std::string (tag);
+
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                return true;
+            }
+
+            ++p; // the '>'
 
             for (;;)
             {
                 if (! skipContent())
-                    return {};
+                    return false;
 
                 if (startsWith ("</"))
                 {
                     p += 2;
-                    juce::String closing;
+                    std::string_view closing;
 
                     if (! name (closing) || closing != tag)
-                        return {};
+                        return false;
 
                     skipSpace();
 
                     if (peek() != '>')
-                        return {};
+                        return false;
 
                     ++p;
-                    return node;
+                    return true;
                 }
 
-                auto child = element (depth + 1);
-
-                if (child == nullptr)
-                    return {};
-
-                node->addChildElement (child.release());
+                if (! element (depth + 1, node.children.emplace_back()))
+                    return false;
             }
         }
     };
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
+std::unique_ptr<StateXml> StateXml::read (const char* text, size_t length)
 {
     if (text == nullptr)
         return {};
@@ -341,7 +370,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
     return Reader (text, length).document();
 }
 
-std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes)
+std::unique_ptr<StateXml> StateXml::readBinary (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return {};
@@ -352,7 +381,66 @@ std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInB
         return {};
 
     const auto length = (size_t) juce::jmin (sizeInBytes - 8, declared);
-    return readStateXml (static_cast<const char*> (data) + 8, length);
+
+    if (length > maxStateBytes)
+        return {};
+
+    return read (static_cast<const char*> (data) + 8, length);
+}
+
+const std::string* StateXml::attribute (std::string_view name) const noexcept
+{
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return &value;
+
+    return nullptr;
+}
+
+const StateXml* StateXml::child (std::string_view name) const noexcept
+{
+    for (const auto& element : children)
+        if (element.tag == name)
+            return &element;
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> StateXml::toXmlElement() const
+{
+    if (attributes.size() > maxJuceAttributes)
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (tag.data(), (int) tag.size()));
+
+    for (const auto& [key, value] : attributes)
+        element->setAttribute (juce::String::fromUTF8 (key.data(), (int) key.size()),
+                               juce::String::fromUTF8 (value.data(), (int) value.size()));
+
+    // Prepending from the last child is linear; appending walks the list each time.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        auto converted = it->toXmlElement();
+
+        if (converted == nullptr)
+            return {};
+
+        element->prependChildElement (converted.release());
+    }
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
+{
+    const auto state = StateXml::read (text, length);
+    return state != nullptr ? state->toXmlElement() : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes)
+{
+    const auto state = StateXml::readBinary (data, sizeInBytes);
+    return state != nullptr ? state->toXmlElement() : nullptr;
 }
 
 } // namespace Lectomat

@@ -3,21 +3,59 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Lectomat
 {
-/** Reads the host's saved state: JUCE's binary XML form (a magic number, the text's
-    length, then the XML text) into an element tree, or nullptr when it is not that form.
+/** One element of the host's saved state, as our own reader reads it: its tag, its
+    attributes in the order written and its child elements.
 
     The saved state comes from outside, so the text is read by a small strict reader of
-    our own rather than JUCE's XML parser, which can loop for ever or read past the end
-    on some malformed texts. It takes elements, attributes, comments, processing
-    instructions and the XML declaration; text and CDATA between elements are skipped;
-    anything else, a nesting deeper than 16 or text that is not UTF-8 refuses the whole
+    our own rather than JUCE's XML parser, which can loop for ever or read past the end on
+    some malformed texts, and whose elements take time in proportion to the attributes or
+    children they already hold for each one added. This reader takes time in proportion to
+    the text. It takes elements, attributes, comments, processing instructions and the XML
+    declaration; text and CDATA between elements are skipped; anything else, a nesting
+    deeper than 16, a repeated attribute or text that is not UTF-8 refuses the whole
     state. Every step moves forward, so it ends on any input. [any thread]
 */
+class StateXml
+{
+public:
+    /** The most text of a saved state that is read: many times what the plug-in writes. */
+    static constexpr size_t maxStateBytes = 1 << 20;
+
+    /** JUCE's binary XML form (a magic number, the text's length, then the text), or
+        nullptr when it is not that form or its text is longer than maxStateBytes.
+    */
+    static std::unique_ptr<StateXml> readBinary (const void* data, int sizeInBytes);
+
+    /** XML text of the given length (stopping at a NUL), or nullptr. */
+    static std::unique_ptr<StateXml> read (const char* text, size_t length);
+
+    bool hasTagName (std::string_view name) const noexcept { return tag == name; }
+
+    /** The first attribute of that name's text, or nullptr. */
+    const std::string* attribute (std::string_view name) const noexcept;
+
+    /** The first child element of that name, or nullptr. */
+    const StateXml* child (std::string_view name) const noexcept;
+
+    /** The same tree as JUCE's element, or nullptr when an element has more attributes
+        than JUCE adds in reasonable time (256).
+    */
+    std::unique_ptr<juce::XmlElement> toXmlElement() const;
+
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<StateXml> children;
+};
+
+/** StateXml::readBinary as JUCE's element. [any thread] */
 std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes);
 
-/** The same reader over XML text of the given length (stopping at a NUL). [any thread] */
+/** StateXml::read as JUCE's element. [any thread] */
 std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length);
 } // namespace Lectomat

@@ -1,5 +1,6 @@
 // The host's saved state: any bytes given to setStateInformation are restored or ignored,
-// and what is restored saves and restores again without change.
+// and what is restored saves and restores again without change. Among the seeds are states
+// with thousands of attributes or children (fuzz/state_seeds.py writes them).
 #include "plugin/LectomatProcessor.h"
 
 #include <cstdint>

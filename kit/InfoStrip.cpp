@@ -1,7 +1,7 @@
 #include "kit/InfoStrip.h"
 
 #include "kit/HouseFonts.h"
-#include "kit/WindowEventWake.h"
+#include "kit/platform/WindowEventWake.h"
 
 namespace tal
 {

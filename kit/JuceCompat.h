@@ -4,6 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+// The stand-ins that ask the operating system live with the other platform code.
+#include "kit/platform/FileTimes.h"
+
 /** Small stand-ins for framework calls that this JUCE version lacks. Each one does what
     the newer call does, so the callers read as they would with it. */
 namespace tal::compat
@@ -27,12 +30,4 @@ std::unique_ptr<juce::ImageType> preferredTemporaryImageType (const juce::Graphi
     as transparent. Other pixel formats and a radius below 1 leave the image as it is.
     [any thread] */
 void applySingleChannelBoxBlur (juce::Image& image, int radius);
-} // namespace tal::compat
-
-namespace tal::compat
-{
-/** A file's last-write time in milliseconds since 1970 (UTC), 0 when there is no such
-    file. This JUCE's File::getLastModificationTime drops the milliseconds on Linux, so
-    two writes within one second would look alike. [any thread] */
-juce::int64 lastWriteMillis (const juce::File& file);
 } // namespace tal::compat

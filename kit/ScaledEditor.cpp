@@ -2,6 +2,8 @@
 
 #include "kit/WindowSettings.h"
 
+#include <cmath>
+
 namespace tal
 {
 namespace hostwindows
@@ -29,7 +31,7 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::Compone
     addAndMakeVisible (contentToScale);
     setUpConstrainer();
 
-    auto scale = getSavedZoom (name, defaultScale);
+    auto scale = clampScale (getSavedZoom (name, defaultScale), defaultScale);
 
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
@@ -70,9 +72,17 @@ double ScaledEditor::fitScaleToArea (double scale, int width, int height, juce::
     return scale;
 }
 
+double ScaledEditor::clampScale (double scale, double fallback) const
+{
+    if (! std::isfinite (scale))
+        scale = fallback;
+
+    return scale < minScale ? minScale : juce::jmin (scale, maxScale);
+}
+
 void ScaledEditor::setScale (double scale)
 {
-    scale = scale < minScale ? minScale : juce::jmin (scale, maxScale);
+    scale = clampScale (scale, minScale);
     setSize (juce::roundToInt (baseWidth * scale), juce::roundToInt (baseHeight * scale));
 }
 
@@ -85,8 +95,10 @@ void ScaledEditor::resized()
         content->setTransform (juce::AffineTransform::scale ((float) scale));
         content->setBounds (0, 0, baseWidth, baseHeight);
 
+        // A window wider than the limits (a host's, or a frame that ignored them) still
+        // stores a zoom the next window can take.
         if (! restoring)
-            saveZoom (name, juce::roundToInt (scale * 100.0) / 100.0);
+            saveZoom (name, juce::roundToInt (clampScale (scale, minScale) * 100.0) / 100.0);
     }
 
     restoring = false;

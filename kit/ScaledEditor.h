@@ -36,7 +36,8 @@ public:
     ~ScaledEditor() override;
 
     /** Clamps the scale to the limits and sizes the window to the scaled content,
-        keeping its position. [message thread] */
+        keeping its position. A stored zoom is clamped the same way when it is read, and
+        a zoom is stored only within the limits. [message thread] */
     void setScale (double scale);
 
     void resized() override;
@@ -58,6 +59,9 @@ private:
     hostwindows::KeepClickable keepClickable {*this};
 
     void setUpConstrainer();
+
+    /** The scale within the limits; `fallback` stands for a value that is no number. */
+    double clampScale (double scale, double fallback) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
 };

@@ -8,12 +8,15 @@
 
 namespace orv
 {
-/** Draws the drop shadow of a path as juce::DropShadow::drawForPath does (a blurred
-    single-channel mask of the path, filled with the shadow's colour), but keeps the
-    blurred masks and reuses one when the same shape is drawn again at the same place,
-    with the same radius and offset. The colour is not part of a mask, so one mask
-    serves every colour. Bounded: from 256 masks on, a new one first drops the less
-    recently used half. Has no lock: draw on the message thread only. */
+/** Draws the drop shadow of a path the way juce::DropShadow::drawForPath does (a blurred
+    single-channel mask of the path, filled with the shadow's colour) but with a newer
+    JUCE's blur, tal::compat::applySingleChannelBoxBlur: this JUCE's own repeats a
+    three-pixel average 2 x radius times along each axis, which spreads softer and
+    further, so the pixels differ from its shadows. Keeps the blurred masks and reuses one
+    when the same shape is drawn again at the same place, with the same radius and offset.
+    The colour is not part of a mask, so one mask serves every colour. Bounded: from 256
+    masks on, a new one first drops the less recently used half. Has no lock: draw on the
+    message thread only. */
 class ShadowCache
 {
 public:

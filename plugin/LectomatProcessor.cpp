@@ -42,7 +42,7 @@ LectomatProcessor::~LectomatProcessor()
 }
 
 const juce::String LectomatProcessor::getName() const { return "Lectomat"; }
-void LectomatProcessor::releaseResources() {}
+void LectomatProcessor::releaseResources() { endInterruptedTake(); }
 double LectomatProcessor::getTailLengthSeconds() const { return 0.0; }
 bool LectomatProcessor::acceptsMidi() const { return false; }
 bool LectomatProcessor::producesMidi() const { return false; }
@@ -80,6 +80,7 @@ void LectomatProcessor::prepareToPlay (double sampleRate, int)
                  && juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn (*this);
 #endif
 
+    endInterruptedTake();
     analyzer.prepare (sampleRate);
 
     // Halves round to even (the default rounding mode). A host's nonsense rate keeps the
@@ -99,7 +100,6 @@ void LectomatProcessor::prepareToPlay (double sampleRate, int)
     meterRmsPosition = 0;
     meterPeakPosition = 0;
     meterBlockFill = 0;
-    takeActive = false;
     expectedPosition = -1;
 }
 
@@ -284,7 +284,17 @@ void LectomatProcessor::finishTake()
 {
     takeActive = false;
     publishLevelMap();
-    writeResultSlot (finishedSlot, takeRecord (true));
+    queueFinished (takeRecord (true));
+}
+
+void LectomatProcessor::endInterruptedTake()
+{
+    // Hosts prepare again or release right after an export's last block, before any block
+    // that would end the take: the take ends here, with what it was fed.
+    if (takeActive && analyzer.getSamplesFed() > 0)
+        finishTake();
+
+    takeActive = false;
 }
 
 MeasurementRecord LectomatProcessor::takeRecord (bool finished) const

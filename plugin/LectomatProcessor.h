@@ -30,10 +30,9 @@ public:
         std::atomic<float> values[18] {};
     };
 
-    /** The sequence slot for a take's level map. */
-    struct MapSlot
+    /** A take's level map as it crosses a sequence slot. */
+    struct MapData
     {
-        std::atomic<int32_t> sequence {0};
         std::atomic<float> power[Lectomat::History::maxColumns] {};
         std::atomic<float> peak[Lectomat::History::maxColumns] {};
         std::atomic<float> eventSeconds[Lectomat::History::maxEvents] {};
@@ -45,6 +44,26 @@ public:
         std::atomic<double> binSeconds {0.1};
     };
 
+    /** The sequence slot for the running take's level map. */
+    struct MapSlot
+    {
+        std::atomic<int32_t> sequence {0};
+        MapData map;
+    };
+
+    /** One finished take with its level map, under one sequence counter. */
+    struct FinishedSlot
+    {
+        std::atomic<int32_t> sequence {0};
+        std::atomic<float> values[18] {};
+        MapData map;
+    };
+
+    /** Finished takes wait here until the message thread has committed them, so a take
+        that ends while an older one waits never replaces it.
+    */
+    static constexpr int finishedQueueLength = 8;
+
     /** Stereo "Input" and "Output" buses, the analyzer, the batch and a 33 ms timer. [message thread] */
     LectomatProcessor();
 
@@ -55,12 +74,13 @@ public:
     /** "Lectomat". [any thread] */
     const juce::String getName() const override;
 
-    /** Readies the analyzer and the meter for a sample rate; ends a running take
-        without finished values. [message thread or the host's preparing thread]
+    /** Readies the analyzer and the meter for a sample rate; a running take that was fed
+        audio ends with its finished values first. [message thread or the host's preparing
+        thread]
     */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
-    /** Nothing to release. [message thread] */
+    /** Ends a running take that was fed audio with its finished values. [message thread] */
     void releaseResources() override;
 
     /** Meter, take decisions, analysis and publishing; the audio passes unchanged. No
@@ -95,7 +115,9 @@ public:
     /** Does nothing. [message thread] */
     void changeProgramName (int index, const juce::String& newName) override;
 
-    /** The last export with its level map, in JUCE's binary XML form. [any thread] */
+    /** The last export with its level map, in JUCE's binary XML form; an export that
+        has had its last block but is not committed yet counts already. [any thread]
+    */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
     /** Restores the last export; shown at once on the message thread, otherwise at the
@@ -112,10 +134,10 @@ public:
     */
     void pollResults (double now);
 
-    /** Commits a take as finished: the live result, and when 0.5 s or longer the last
-        export (and saved state) or the last playback. [message thread]
+    /** Commits a take as finished with its level map: the live result, and when 0.5 s
+        or longer the last export (and saved state) or the last playback. [message thread]
     */
-    void commitFinished (MeasurementRecord record, bool fromSlot);
+    void commitFinished (MeasurementRecord record, bool fromSlot, std::shared_ptr<const Lectomat::History> map);
 
     /** Shows the restored state as the last export. [message thread] */
     void commitRestored();
@@ -155,10 +177,12 @@ public:
     float livePublishedAt = 0.0f;
 
     // Hand-over: the slots are written by the audio thread only, the rest is message thread.
-    ResultSlot liveSlot, finishedSlot;
+    ResultSlot liveSlot;
+    FinishedSlot finishedQueue[finishedQueueLength];
+    std::atomic<uint32_t> finishedWritten {0}; // takes queued, counted by the audio thread
+    std::atomic<uint32_t> finishedRead {0};    // takes committed, counted by the message thread
     MapSlot mapSlot;
     int32_t liveSeen = 0;
-    int32_t finishedSeen = 0;
     int32_t mapSeen = 0;
     std::shared_ptr<Lectomat::History> newestMap;
     int32_t newestMapTake = -1;
@@ -176,16 +200,22 @@ private:
     void publishMeter (int channels);
     void startTake (bool offline, double hostSeconds);
     void finishTake();
+    void endInterruptedTake();
     MeasurementRecord takeRecord (bool finished) const;
     float takeSeconds() const;
 
     void writeResultSlot (ResultSlot& slot, const MeasurementRecord& record);
     void publishLevelMap();
+    void queueFinished (const MeasurementRecord& record);
     MeasurementRecord readResultSlot (const ResultSlot& slot, int32_t& sequence) const;
     bool readMapSlot (Lectomat::History& history, int32_t& sequence, int32_t& take) const;
+    MeasurementRecord readFinished (uint32_t index, Lectomat::History& history) const;
+    void commitQueuedTakes();
+    ResultSnapshot newestExport() const;
 
     juce::CriticalSection savedLock;
-    ResultSnapshot saved; // guarded by savedLock
+    ResultSnapshot saved;    // guarded by savedLock
+    int32_t settledTake = 0; // the newest take whose end is committed, or cleared; guarded by savedLock
     std::atomic<bool> restorePending {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LectomatProcessor)

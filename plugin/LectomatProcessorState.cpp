@@ -28,23 +28,35 @@ juce::String floatsToBase64 (const float* values, int count)
 // arithmetic overflow on long digit strings. Locale-free, like the text it reads: the
 // leading number counts (trailing text is ignored), text that is no number reads as 0,
 // and a number out of range or an absent attribute keeps the fallback.
-double numberAttribute (const juce::XmlElement& element, const char* name, double fallback)
+double numberAttribute (const Lectomat::StateXml& element, const char* name, double fallback)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = element.attribute (name);
+
+    if (text == nullptr)
         return fallback;
 
-    const auto text = element.getStringAttribute (name).trimStart().toStdString();
-    const char* first = text.c_str();
-    first += (*first == '+') ? 1 : 0;
+    const char* first = text->c_str();
+    const char* const last = first + text->size();
+
+    while (first != last && juce::CharacterFunctions::isWhitespace (*first))
+        ++first;
+
+    first += (first != last && *first == '+') ? 1 : 0;
 
     double value = 0.0;
-    const auto [end, error] = std::from_chars (first, text.c_str() + text.size(), value);
+    const auto [end, error] = std::from_chars (first, last, value);
     juce::ignoreUnused (end);
 
     if (error == std::errc::result_out_of_range)
         return fallback;
 
     return error == std::errc() ? value : 0.0;
+}
+
+juce::String stringAttribute (const Lectomat::StateXml& element, const char* name)
+{
+    const auto* text = element.attribute (name);
+    return text != nullptr ? juce::String::fromUTF8 (text->data(), (int) text->size()) : juce::String();
 }
 
 // A stored number as a float: out-of-range values are held at the float range, and
@@ -84,7 +96,7 @@ std::unique_ptr<juce::XmlElement> makeLastExport (const ResultSnapshot& snapshot
     return element;
 }
 
-std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
+std::shared_ptr<Lectomat::History> readMap (const Lectomat::StateXml& element)
 {
     auto history = Lectomat::makeHistory();
     auto binSeconds = numberAttribute (element, "binSeconds", 0.1);
@@ -95,19 +107,19 @@ std::shared_ptr<Lectomat::History> readMap (const juce::XmlElement& element)
 
     history->binSeconds = binSeconds;
 
-    const int power = decodeFloatArray (element.getStringAttribute ("power"), history->power);
-    const int peak = decodeFloatArray (element.getStringAttribute ("peak"), history->peak);
+    const int power = decodeFloatArray (stringAttribute (element, "power"), history->power);
+    const int peak = decodeFloatArray (stringAttribute (element, "peak"), history->peak);
     history->columns = std::min (power, peak);
 
-    const int seconds = decodeFloatArray (element.getStringAttribute ("eventSeconds"), history->eventSeconds);
-    const int peaks = decodeFloatArray (element.getStringAttribute ("eventPeak"), history->eventPeak);
+    const int seconds = decodeFloatArray (stringAttribute (element, "eventSeconds"), history->eventSeconds);
+    const int peaks = decodeFloatArray (stringAttribute (element, "eventPeak"), history->eventPeak);
     history->eventsKept = std::min (seconds, peaks);
     const auto total = numberAttribute (element, "eventsTotal", 0.0);
     history->eventsTotal = std::max (history->eventsKept, std::abs (total) < 2.0e9 ? (int) total : 0);
     return history;
 }
 
-ResultSnapshot readLastExport (const juce::XmlElement& element)
+ResultSnapshot readLastExport (const Lectomat::StateXml& element)
 {
     ResultValues values = toValues (defaultRecord);
 
@@ -121,7 +133,7 @@ ResultSnapshot readLastExport (const juce::XmlElement& element)
     const auto finishedAt = numberAttribute (element, "finishedAt", 0.0);
     snapshot.finishedAt = std::abs (finishedAt) < 9.0e15 ? (int64_t) finishedAt : 0;
 
-    if (const auto* map = element.getChildByName ("Map"))
+    if (const auto* map = element.child ("Map"))
         snapshot.history = readMap (*map);
 
     return snapshot;
@@ -137,8 +149,8 @@ void LectomatProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (savedLock);
 
-        if (saved.record.kind != 0)
-            root.addChildElement (makeLastExport (saved).release());
+        if (const auto exported = newestExport(); exported.record.kind != 0)
+            root.addChildElement (makeLastExport (exported).release());
     }
 
     copyXmlToBinary (root, destData);
@@ -150,14 +162,14 @@ void LectomatProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // Our own strict reader: JUCE's XML parser can hang or read past the end on malformed text.
-    const auto xml = Lectomat::readBinaryState (data, sizeInBytes);
+    const auto xml = Lectomat::StateXml::readBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName ("Lectomat"))
         return;
 
     ResultSnapshot restored;
 
-    if (const auto* lastExportElement = xml->getChildByName ("LastExport"))
+    if (const auto* lastExportElement = xml->child ("LastExport"))
         restored = readLastExport (*lastExportElement);
 
     {

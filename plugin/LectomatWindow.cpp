@@ -1,5 +1,6 @@
 #include "plugin/LectomatWindow.h"
 
+#include "editor/LectomatEditor.h"
 #include "editor/Palette.h"
 #include "plugin/LectomatProcessor.h"
 
@@ -11,6 +12,8 @@ Holder::Holder (LectomatProcessor& processor)
     : editor (std::make_unique<LectomatEditor> (processor))
 {
 }
+
+Holder::~Holder() = default;
 
 void GripLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {

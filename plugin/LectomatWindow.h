@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "editor/LectomatEditor.h"
 #include "kit/ScaledEditor.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
+class LectomatEditor;
 class LectomatProcessor;
 
 namespace LectomatWindowParts
@@ -15,6 +15,7 @@ namespace LectomatWindowParts
 struct Holder
 {
     explicit Holder (LectomatProcessor& processor);
+    ~Holder(); // where the editor is a complete type
 
     std::unique_ptr<LectomatEditor> editor;
 };

@@ -18,7 +18,9 @@ namespace Lectomat::Platform
     frame as 12 bits wide and copies nothing at such widths, so the COMM chunk's sample
     size reads as the container's (16 here), which gives exactly the file's samples.
 
-    The chunks are found by walking the chunk list from the file's start as JUCE does.
+    The chunks are found by walking the chunk list from the file's start as JUCE does, and
+    so is where its reader takes the audio from: JUCE 7.0.5 leaves that position unset when
+    it meets no sound-data (SSND) chunk, and would read from wherever it points.
 */
 class AiffStream final : public HeaderPatchStream
 {
@@ -28,10 +30,15 @@ public:
     /** Where the hidden chunks start (their type's position in the file). [any thread] */
     const std::vector<juce::int64>& getHiddenChunks() const noexcept { return hidden; }
 
+    /** Where JUCE's reader takes the first frame from; -1 when it finds no sound data. [any thread] */
+    juce::int64 getSoundDataStart() const noexcept { return soundData; }
+
 private:
     std::vector<juce::int64> hidden; // ascending
+    juce::int64 soundData = -1;
 
     void findChunks();
+    void widenSampleSize (juce::InputStream& in, juce::int64 chunk);
 
     JUCE_DECLARE_NON_COPYABLE (AiffStream)
 };

@@ -1,5 +1,6 @@
 #include "engine/platform/FfmpegSource.h"
 
+#include "engine/Mp3Scan.h"
 #include "engine/platform/Mp4Demuxer.h"
 
 extern "C"
@@ -68,6 +69,16 @@ namespace
 
     std::atomic<FfmpegSource::Demuxer> defaultDemuxer {FfmpegSource::Demuxer::automatic};
 
+    /** The bytes of the ID3v2 tag in front of an MP3's audio, 0 without one. */
+    juce::int64 id3TagBytes (const juce::File& file)
+    {
+        uint8_t header[10] {};
+        juce::FileInputStream in (file);
+        const auto got = in.openedOk() ? in.read (header, (int) sizeof (header)) : 0;
+        const auto start = (juce::int64) mp3AudioStart (header, (size_t) juce::jmax (0, got));
+        return start <= in.getTotalLength() ? start : 0;
+    }
+
     struct Dictionary
     {
         ~Dictionary() { av_dict_free (&entries); }
@@ -132,6 +143,11 @@ bool FfmpegSource::Impl::openFormat (const juce::File& file, Container container
 
     if (container == Container::mpeg4)
         options.set ("enable_drefs", "0"); // never follow references to other files
+
+    // FFmpeg reads an ID3v2 tag through a buffer that grows to hold all of it (a tag may
+    // claim 256 MB); the tag is skipped by seeking instead, as the frame scan does.
+    if (const auto tag = container == Container::mp3 ? id3TagBytes (file) : 0; tag > 0)
+        options.set ("skip_initial_bytes", juce::String (tag).toRawUTF8());
 
     // Always the local file of that name, whatever the name looks like.
     const auto url = "file:" + file.getFullPathName();

@@ -22,6 +22,9 @@ int HeaderPatchStream::read (void* destBuffer, int maxBytesToRead)
     const auto got = source.read (destBuffer, maxBytesToRead);
     auto* dest = static_cast<char*> (destBuffer);
 
+    if (got < juce::jlimit ((juce::int64) 0, (juce::int64) maxBytesToRead, sizeAtOpen - start))
+        shrunk = true;
+
     for (const auto& p : patches)
         for (int i = 0; i < p.size; ++i)
             if (const auto at = p.position + i - start; at >= 0 && at < got)

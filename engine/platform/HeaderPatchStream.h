@@ -10,6 +10,10 @@ namespace Lectomat::Platform
     changed: each patch replaces the bytes at its position in every read that covers them.
     Once the reader is made, `showEverything` ends the patching, so that no read of the
     audio can ever be changed. One thread at a time.
+
+    It also notes when a read ends before bytes the file held when it was opened: JUCE's
+    readers take such a read as zeros, so a file cut short while it is read would go on
+    as silence.
 */
 class HeaderPatchStream : public juce::InputStream
 {
@@ -20,6 +24,9 @@ public:
 
     /** From now on every read gives the file's bytes. [any thread] */
     void showEverything() noexcept { patches.clear(); }
+
+    /** True once a read found the file shorter than when it was opened. [any thread] */
+    bool hasShrunk() const noexcept { return shrunk; }
 
     juce::int64 getTotalLength() override { return source.getTotalLength(); }
     bool isExhausted() override { return source.isExhausted(); }
@@ -48,6 +55,8 @@ private:
     // patch after showEverything.
     juce::BufferedInputStream source {fileStream, 1 << 18};
     std::vector<Patch> patches;
+    const juce::int64 sizeAtOpen = fileStream.getTotalLength();
+    bool shrunk = false;
 
     JUCE_DECLARE_NON_COPYABLE (HeaderPatchStream)
 };

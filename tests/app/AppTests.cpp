@@ -2,6 +2,7 @@
 
 #include "app/LectomatApp.h"
 #include "app/platform/InstanceLink.h"
+#include "editor/LectomatEditor.h"
 #include "kit/WindowSettings.h"
 #include "plugin/LectomatProcessor.h"
 #include "plugin/LectomatWindow.h"
@@ -263,6 +264,7 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         // The files: the folder's audio and the quoted one, in natural order of the whole
         // path; the first selected.
         auto& editor = *content->editor;
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         ASSERT_EQ (editor.fileSnapshot.size(), 3u);
         EXPECT_EQ (editor.fileSnapshot[0].file, chapters.getChildFile ("Chapter 2.wav").getFullPathName());
         EXPECT_EQ (editor.fileSnapshot[1].file, chapters.getChildFile ("Chapter 10.wav").getFullPathName());
@@ -274,14 +276,44 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         ASSERT_NE (app.instanceLink, nullptr);
         EXPECT_TRUE (apptest::handOverFromALaterLaunch (quoted (late) + " relative.wav", 3000));
         structuretest::pumpMessagesFor (100); // the editor shows it on its next tick
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         ASSERT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.fileSnapshot[3].file, late.getFullPathName());
         EXPECT_EQ (editor.selectedFile, 3);
 
         // Nothing usable: nothing changes.
         app.anotherInstanceStarted ("-x relative.wav /no/such/file.wav");
+        ASSERT_TRUE (structuretest::waitForAdds (editor));
         EXPECT_EQ (editor.fileSnapshot.size(), 4u);
         EXPECT_EQ (editor.selectedFile, 3);
+
+        // A chapter exported again and handed over again: checked again in its row and
+        // selected; handed over unchanged: skipped, the selection stays.
+        const auto again = fixtures().getChildFile ("handed over").getChildFile ("Again.wav");
+        structuretest::writeTone (again, 0.3);
+        const auto handOverAndWait = [&]
+        {
+            EXPECT_TRUE (InstanceLink::handOver (quoted (again), 3000));
+            structuretest::pumpMessagesFor (100);
+            EXPECT_TRUE (structuretest::waitForAdds (editor));
+            return structuretest::waitUntilChecked (*app.processor);
+        };
+
+        ASSERT_TRUE (handOverAndWait());
+        ASSERT_EQ (editor.fileSnapshot.size(), 5u);
+        const auto firstRms = app.processor->batch.snapshot()[4].result.record.rms;
+
+        editor.selectFile (0);
+        ASSERT_TRUE (handOverAndWait());
+        EXPECT_EQ (editor.selectedFile, 0);
+
+        const auto written = again.getLastModificationTime();
+        structuretest::writeTone (again, 0.3, 0.12f);
+        again.setLastModificationTime (written + juce::RelativeTime::seconds (2.0));
+        ASSERT_TRUE (handOverAndWait());
+        EXPECT_EQ (editor.selectedFile, 4);
+        ASSERT_EQ (editor.fileSnapshot.size(), 5u);
+        EXPECT_GT (app.processor->batch.snapshot()[4].result.record.rms, firstRms + 5.0f);
 
         app.shutdown();
         EXPECT_EQ (app.window, nullptr);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The standalone program started as a user starts it, on a display of its own with a
-window manager: standalone_program.py PROGRAM SCRATCH_FOLDER SOURCE_FOLDER
+window manager: standalone_program.py PROGRAM SCRATCH_FOLDER SOURCE_FOLDER [MANAGER [SCREEN]]
 
-Drives and inspects the real window with xdotool, xprop and xwininfo, watches which files
-the program opens (inotify) and leaves screenshots (ImageMagick's import) in the scratch
-folder. Exits non-zero when any check fails."""
+MANAGER is one of desktop.MANAGERS (openbox when left out), SCREEN the display's size as
+WIDTHxHEIGHT (1920x1080 when left out). Drives and inspects the real
+window with xdotool, wmctrl, xprop and xwininfo, watches which files the program opens
+(inotify), reads texts off the screen (tesseract) and leaves screenshots (ImageMagick's
+import) in the scratch folder. Exits non-zero when any check fails."""
 
 import ctypes
 import math
@@ -25,6 +27,19 @@ from desktop import Desktop  # noqa: E402  (the private desktop the end-to-end t
 PROGRAM = os.path.abspath(sys.argv[1])
 SCRATCH = os.path.abspath(sys.argv[2])
 SOURCE = os.path.abspath(sys.argv[3])
+MANAGER = sys.argv[4] if len(sys.argv) > 4 else "openbox"
+SCREEN = tuple(int(v) for v in (sys.argv[5] if len(sys.argv) > 5 else "1920x1080").split("x"))
+
+EDITOR_W, EDITOR_H = 950, 800
+DARK_BACKGROUND = (0x0F, 0x10, 0x12)  # the editor's window background in the dark palette
+LIGHT_BACKGROUND = (0xE4, 0xE2, 0xDD)  # and in the light one
+VIEW_BUTTON = (884, 29)               # opens the View menu, whose Appearance items come first
+SIZE_BUTTON = (864, 770, 64, 26)      # editor coordinates
+SHOWN_FILE_NAME = (118, 83, 212, 20)  # "2 of 5  Forward.wav" in the top bar (the standalone layout)
+# The states a window manager does not give this window: it has no maximise button.
+REFUSED = {"xfwm4": ("maximised", "maximised vertically, as a tiling does")}
+
+
 # ---------------------------------------------------------------------------------------
 # The fixtures.
 
@@ -40,13 +55,15 @@ def make_fixtures():
         "late": os.path.join(SCRATCH, "books", "Late chapter.wav"),
         "later": os.path.join(SCRATCH, "books", "Later chapter.wav"),
         "evil": os.path.join(SCRATCH, "shared", "From another user.wav"),
+        "forward": os.path.join(SCRATCH, "books", "Forward.wav"),
+        "behind": os.path.join(SCRATCH, "books", "Behind.wav"),
     }
     for folder in ("home", "cwd", "chapters"):
         os.makedirs(paths[folder])
     os.chmod(paths["run"], 0o700)
     for name in ("book", "late", "later", "evil"):
         os.makedirs(os.path.dirname(paths[name]), exist_ok=True)
-    audio = [paths["book"], paths["late"], paths["later"], paths["evil"],
+    audio = [paths["book"], paths["late"], paths["later"], paths["evil"], paths["forward"], paths["behind"],
              os.path.join(paths["chapters"], "Chapter 2.wav"), os.path.join(paths["chapters"], "Chapter 10.wav"),
              os.path.join(paths["cwd"], "relative.wav")]
     for path in audio:
@@ -145,6 +162,98 @@ def work_area(env):
     return w, h
 
 
+def window_states(env, window):
+    return run_tool(env, "xprop", "-id", window, "_NET_WM_STATE")
+
+
+def iconic(env, window):
+    return "Iconic" in run_tool(env, "xprop", "-id", window, "WM_STATE")
+
+
+def viewable(env, window):
+    return "Map State: IsViewable" in run_tool(env, "xwininfo", "-id", window)
+
+
+def active_window(env):
+    text = run_tool(env, "xprop", "-root", "_NET_ACTIVE_WINDOW")
+    return int(text.split("#")[1].split(",")[0], 16) if "#" in text else None
+
+
+def top_of_stack(env):
+    text = run_tool(env, "xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+    return int(text.split("#")[1].split(",")[-1], 16) if "#" in text else None
+
+
+def settled_geometry(env, window, quiet=1.5, timeout=15):
+    """The client area once it has stayed the same for `quiet` seconds: longer than the
+    program waits before it would ask for another size."""
+    end = time.monotonic() + timeout
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        now = client_geometry(env, window)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            break
+        time.sleep(0.1)
+    return last
+
+
+def round_half_up(value):
+    return math.floor(value + 0.5)
+
+
+def fitted_editor(x, y, w, h):
+    """Where the editor must show in a client area: at the largest zoom within 0.6..2.0 that
+    fits, centred. Gives the screen rectangle of the editor and its zoom."""
+    zoom = max(0.6, min(2.0, w / EDITOR_W, h / EDITOR_H))
+    ew, eh = round_half_up(EDITOR_W * zoom), round_half_up(EDITOR_H * zoom)
+    return (x + (w - ew) // 2, y + (h - eh) // 2, ew, eh), ew / EDITOR_W
+
+
+def on_screen(editor, zoom, area):
+    ex, ey, _, _ = editor
+    ax, ay, aw, ah = area
+    return (ex + round(ax * zoom), ey + round(ay * zoom), max(1, round(aw * zoom)), max(1, round(ah * zoom)))
+
+
+def screen_pixel(env, x, y):
+    data = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "+repage", "-depth", "8",
+                           "rgb:-"], env=env, capture_output=True, timeout=30).stdout
+    return tuple(data[:3]) if len(data) >= 3 else None
+
+
+def near(colour, expected, tolerance=3):
+    return colour is not None and all(abs(c - e) <= tolerance for c, e in zip(colour, expected))
+
+
+def read_text(env, area, allowed=None):
+    """What a reader sees in a screen rectangle (OCR of a magnified copy)."""
+    x, y, w, h = area
+    raw, image = os.path.join(SCRATCH, "ocr-raw.png"), os.path.join(SCRATCH, "ocr.png")
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", raw], env=env,
+                   timeout=30)
+    mean = subprocess.run(["convert", raw, "-colorspace", "gray", "-format", "%[fx:mean]", "info:"],
+                          capture_output=True, text=True, timeout=30).stdout
+    dark = float(mean or 0) < 0.5
+    subprocess.run(["convert", raw, "-colorspace", "gray", *(["-negate"] if dark else []), "-resize", "400%",
+                    "-normalize", image], timeout=30)
+    command = ["tesseract", image, "-", "--psm", "7"]
+    if allowed:
+        command += ["-c", "tessedit_char_whitelist=" + allowed]
+    return subprocess.run(command, capture_output=True, text=True, timeout=30).stdout.strip()
+
+
+def stored_zoom(paths):
+    settings = os.path.join(paths["home"], ".config", "Talworks", "Window.settings")
+    try:
+        text = open(settings).read()
+    except OSError:
+        return None
+    marker = 'name="zoom.Lectomat app" val="'
+    return float(text.split(marker)[1].split('"')[0]) if marker in text else None
+
+
 def screenshot(env, name):
     path = os.path.join(SCRATCH, name)
     subprocess.run(["import", "-window", "root", path], env=env, timeout=30)
@@ -171,7 +280,8 @@ def first_scale(w, h):
 
 def main():
     paths = make_fixtures()
-    with Desktop() as desktop:
+    print("      window manager %s on a %dx%d screen" % (MANAGER, *SCREEN), flush=True)
+    with Desktop(*SCREEN, manager=MANAGER) as desktop:
         run_on(desktop, paths)
     shutil.rmtree(paths["run"], ignore_errors=True)
 
@@ -261,7 +371,16 @@ def run_on(desktop, paths):
         check(first.poll() is None, "the first instance still runs")
         check(len(lectomat_windows(env)) == 1, "still one window")
 
-        # 3. Another user cannot hand files over.
+        # 3. A size the window manager imposes is accepted: the whole editor shows inside the
+        # client area, at the largest zoom that fits, centred on the editor's background.
+        # Taking the state away gives the size from before.
+        imposed_sizes(env, window, paths)
+
+        # 4. A later launch with a file brings the minimised window forward, showing the file;
+        # one with nothing usable leaves it minimised. The same for a window behind another.
+        brought_forward(env, window, paths, watch)
+
+        # 5. Another user cannot hand files over.
         sock = os.path.join(paths["run"], "lectomat", "instance.sock")
         check(os.path.exists(sock), "the running instance listens at " + sock)
         # The system's interpreter: another user may not be able to run this one.
@@ -285,7 +404,7 @@ def run_on(desktop, paths):
         else:
             print("skip  another user (needs root to become one)")
 
-        # 4. Resizing by the frame keeps the client area's shape.
+        # 6. Resizing by the frame keeps the client area's shape.
         left, right, top, bottom = frame_extents(env, window)
         x, y, w, h = client_geometry(env, window)
         corner_x, corner_y = x + w + right - 2, y + h + bottom - 2
@@ -311,7 +430,7 @@ def run_on(desktop, paths):
         _, _, w4, h4 = client_geometry(env, window)
         check((w4, h4) == (570, 480), "the client area stops at 570 x 480 (%sx%s)" % (w4, h4))
 
-        # 5. A killed run leaves its socket; the next launch starts normally all the same.
+        # 7. A killed run leaves its socket; the next launch starts normally all the same.
         first.send_signal(signal.SIGKILL)
         first.wait(timeout=10)
         check(os.path.exists(sock), "the killed run left its socket behind")
@@ -328,7 +447,7 @@ def run_on(desktop, paths):
         time.sleep(1.0)  # the handed-over file checked, for the picture
         screenshot(env, "3-after-killed-run.png")
 
-        # 6. The close request of the frame ends the program, which removes its socket.
+        # 8. The close request of the frame ends the program, which removes its socket.
         if windows:
             run_tool(env, "xdotool", "windowactivate", "--sync", windows[0])
             run_tool(env, "xdotool", "key", "--window", windows[0], "alt+F4")
@@ -339,7 +458,7 @@ def run_on(desktop, paths):
         check(code == 0, "closing the window ends the program (%s)" % code)
         check(not os.path.exists(sock), "and removes its socket")
 
-        # 7. Without a display: one line, a failure code, no hang.
+        # 9. Without a display: one line, a failure code, no hang.
         bare = {k: v for k, v in env.items() if k != "DISPLAY"}
         try:
             alone = subprocess.run([PROGRAM, paths["book"]], env=bare, capture_output=True, text=True, timeout=20)
@@ -363,6 +482,117 @@ def run_on(desktop, paths):
             if process.poll() is None:
                 process.kill()
                 process.wait(timeout=10)
+
+
+def imposed_sizes(env, window, paths):
+    before = settled_geometry(env, window)
+    cases = (
+        # (what a user does, the states, what the window manager then says, whether it must grow)
+        ("maximised", "maximized_vert,maximized_horz", ("MAXIMIZED_VERT", "MAXIMIZED_HORZ"), True),
+        # openbox keeps the aspect ratio here, and so the size.
+        ("maximised vertically, as a tiling does", "maximized_vert", ("MAXIMIZED_VERT",), False),
+        ("full-screen", "fullscreen", ("FULLSCREEN",), True),
+    )
+    for name, states, atoms, grows in cases:
+        run_tool(env, "wmctrl", "-i", "-r", window, "-b", "add," + states)
+        if not wait_until(lambda: all(a in window_states(env, window) for a in atoms), 3):
+            # The window offers no maximise (its Motif hints), which xfwm4 honours.
+            check(name in REFUSED.get(MANAGER, ()), "%s: the window manager says so (%s)"
+                  % (name, window_states(env, window).strip()))
+            kept = settled_geometry(env, window)
+            check(kept == before, "%s: refused by %s, and the window is as it was (%s, before %s)"
+                  % (name, MANAGER, kept, before))
+            continue
+        x, y, w, h = settled_geometry(env, window)
+        editor, zoom = fitted_editor(x, y, w, h)
+        button = on_screen(editor, zoom, SIZE_BUTTON)
+        inside = (x <= editor[0] and editor[0] + editor[2] <= x + w and y <= editor[1]
+                  and editor[1] + editor[3] <= y + h)
+        check(w >= before[2] and h >= before[3] and (w, h) != before[2:] or not grows,
+              "%s: the client area is the window manager's %sx%s" % (name, w, h))
+        check(inside or zoom == 0.6, "%s: the editor at %.2f (%dx%d) fits inside the client area %sx%s"
+              % (name, zoom, editor[2], editor[3], w, h))
+        check(0 <= button[0] and button[0] + button[2] <= SCREEN[0] and button[1] + button[3] <= SCREEN[1],
+              "%s: the size button %s is on the screen" % (name, button))
+        shown = read_text(env, button, allowed="0123456789%")
+        check(shown == "%d%%" % round_half_up(zoom * 100),
+              "%s: the size button there reads %d%% (%r)" % (name, round_half_up(zoom * 100), shown))
+        band = (x + (editor[0] - x) // 2, y + h // 2) if editor[0] - x >= 4 else (x + w // 2, y + (editor[1] - y) // 2)
+        colour = screen_pixel(env, *band)
+        check(near(colour, DARK_BACKGROUND), "%s: the band beside the editor shows its background (%s at %s)"
+              % (name, colour, band))
+        if name == "maximised":
+            # The bands follow the editor's theme: Appearance, Light, and back to Dark.
+            for downs, expected, theme in ((2, LIGHT_BACKGROUND, "light"), (1, DARK_BACKGROUND, "dark")):
+                click_x, click_y, _, _ = on_screen(editor, zoom, VIEW_BUTTON + (0, 0))
+                run_tool(env, "xdotool", "mousemove", "--sync", str(click_x), str(click_y))
+                time.sleep(0.2)
+                run_tool(env, "xdotool", "click", "1")
+                run_tool(env, "xdotool", "mousemove", "--sync", "0", "0")
+                check(wait_until(lambda: '"menu"' in run_tool(env, "xwininfo", "-root", "-children"), 5),
+                      "%s: the View button opens its menu" % name)
+                run_tool(env, "xdotool", "key", *(["Down"] * downs), "Return")
+                colour = wait_until(lambda: near(screen_pixel(env, *band), expected) and screen_pixel(env, *band), 5)
+                check(colour, "%s, Appearance %s: the band follows (%s)" % (name, theme, screen_pixel(env, *band)))
+                if theme == "light":
+                    screenshot(env, "2b-maximised-light.png")
+                time.sleep(0.5)  # the menu gone, and the next click its own
+        zoom_kept = stored_zoom(paths)
+        check(zoom_kept is not None and 0.6 <= zoom_kept <= 2.0, "%s: the stored zoom %s is within 0.6..2.0"
+              % (name, zoom_kept))
+        screenshot(env, "2b-%s.png" % name.split(",")[0].replace(" ", "-"))
+
+        run_tool(env, "wmctrl", "-i", "-r", window, "-b", "remove," + states)
+        check(wait_until(lambda: not any(a in window_states(env, window) for a in atoms), 5),
+              "%s: the state is taken away" % name)
+        after = settled_geometry(env, window)
+        check(after[2:] == before[2:], "%s, then back: the size from before (%sx%s, before %sx%s)"
+              % (name, after[2], after[3], before[2], before[3]))
+    screenshot(env, "2c-back-from-full-screen.png")
+
+
+def brought_forward(env, window, paths, watch):
+    handed = lambda *arguments: subprocess.run([PROGRAM, *arguments], env=env, cwd=paths["cwd"],  # noqa: E731
+                                               capture_output=True, timeout=20).returncode
+    x, y, w, h = settled_geometry(env, window)
+    editor, zoom = fitted_editor(x, y, w, h)
+    name_area = on_screen(editor, zoom, SHOWN_FILE_NAME)
+
+    run_tool(env, "xdotool", "windowminimize", "--sync", window)
+    check(wait_until(lambda: iconic(env, window), 5), "the window is minimised (Iconic)")
+    check(handed("relative.wav", "/no/such/file.wav", "-x") == 0, "a launch with nothing usable hands over")
+    time.sleep(1.0)
+    check(iconic(env, window) and not viewable(env, window), "and the window stays minimised")
+    screenshot(env, "2d-minimised.png")
+
+    check(handed(paths["forward"]) == 0, "a launch with a file hands it over")
+    check(wait_until(lambda: viewable(env, window) and not iconic(env, window), 5),
+          "the minimised window is mapped and viewable again")
+    check(wait_until(lambda: active_window(env) == int(window), 5), "and is the active window")
+    check(wait_until(lambda: watch.was_opened(paths["forward"]), 10), "the handed-over file is checked")
+    time.sleep(1.0)
+    shown = wait_until(lambda: "Forward.wav" in read_text(env, name_area) and read_text(env, name_area), 5)
+    check(shown, "the file is listed and selected: the top bar reads %r" % read_text(env, name_area))
+    screenshot(env, "2e-brought-forward.png")
+
+    # Behind another window.
+    cover = subprocess.Popen(["xmessage", "-geometry", "1800x1000+40+20", "Another window"], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        other = wait_until(lambda: run_tool(env, "xdotool", "search", "--onlyvisible", "--class", "Xmessage").split(),
+                           5)
+        if check(other, "another window opens"):
+            run_tool(env, "xdotool", "windowactivate", "--sync", other[0])
+            check(wait_until(lambda: top_of_stack(env) == int(other[0]), 5), "and covers the program's window")
+            check(handed(paths["behind"]) == 0, "a launch with a file hands it over")
+            check(wait_until(lambda: top_of_stack(env) == int(window), 5), "the program's window comes to the top")
+            check(wait_until(lambda: active_window(env) == int(window), 5), "and is the active window")
+            shown = wait_until(lambda: "Behind.wav" in read_text(env, name_area) and read_text(env, name_area), 5)
+            check(shown, "the file is listed and selected: the top bar reads %r" % read_text(env, name_area))
+            screenshot(env, "2f-raised-over-another-window.png")
+    finally:
+        cover.kill()
+        cover.wait(timeout=10)
 
 
 if __name__ == "__main__":

@@ -33,19 +33,7 @@ juce::StringArray namesIn (const LectomatProcessor& p)
     return names;
 }
 
-bool waitUntilDone (const LectomatProcessor& p)
-{
-    return paneltest::pumpUntil (
-        [&]
-        {
-            for (const auto& entry : p.batch.snapshot())
-                if (entry.state < 2)
-                    return false;
-
-            return true;
-        },
-        60000);
-}
+bool waitUntilDone (const LectomatProcessor& p) { return structuretest::waitUntilChecked (p); }
 
 const juce::KeyPress left (juce::KeyPress::leftKey), right (juce::KeyPress::rightKey),
     escape (juce::KeyPress::escapeKey);
@@ -129,16 +117,19 @@ TEST (FilesDrop, DropAddsOnlyAudioAndShowsTheFilesView)
     // A folder without audio adds nothing, but shows the Files view.
     target.fileDragEnter ({empty.getFullPathName()}, 10, 10);
     target.filesDropped ({empty.getFullPathName()}, 10, 10);
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     EXPECT_FALSE (editor.dropHover);
     EXPECT_TRUE (editor.filesView);
     EXPECT_TRUE (namesIn (*processor).isEmpty());
 
     target.fileDragEnter ({text.getFullPathName(), wav.getFullPathName()}, 10, 10);
     target.filesDropped ({text.getFullPathName(), wav.getFullPathName()}, 10, 10);
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     EXPECT_EQ (namesIn (*processor), juce::StringArray ("Chapter 1.wav"));
     EXPECT_EQ (editor.fileSnapshot.size(), 1u);
 
     target.filesDropped ({capitals.getFullPathName()}, 10, 10);
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     EXPECT_EQ (namesIn (*processor), juce::StringArray ("Chapter 1.wav", "Chapter 2.MP3"));
     EXPECT_EQ (editor.selectedFile, 1);
     EXPECT_TRUE (waitUntilDone (*processor));
@@ -154,6 +145,7 @@ TEST (FilesDrop, DropClosesTheFilesPanelAndSelectsTheFirstNewFile)
     auto processor = makeProcessor (true);
     LectomatEditor editor (*processor);
     editor.addFiles ({first.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     editor.allFilesButton.onClick();
     ASSERT_NE (editor.filesPanel, nullptr);
     EXPECT_EQ (editor.filesPanel->getBounds(), editor.getLocalBounds());
@@ -161,6 +153,7 @@ TEST (FilesDrop, DropClosesTheFilesPanelAndSelectsTheFirstNewFile)
 
     juce::FileDragAndDropTarget& target = editor;
     target.filesDropped ({later.getFullPathName(), earlier.getFullPathName()}, 100, 100);
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     EXPECT_EQ (editor.filesPanel, nullptr);
     EXPECT_EQ (namesIn (*processor), juce::StringArray ("01.wav", "02.wav", "03.wav"));
     EXPECT_EQ (editor.selectedFile, 1);
@@ -179,6 +172,7 @@ TEST (FilesKeys, ArrowsStepAndEscapeLeavesThePart)
     editor.addFiles ({structuretest::writeTone (folder.getChildFile ("1.wav"), 3.0).getFullPathName(),
                       structuretest::writeTone (folder.getChildFile ("2.wav")).getFullPathName(),
                       structuretest::writeTone (folder.getChildFile ("3.wav")).getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     ASSERT_TRUE (waitUntilDone (*processor));
     editor.timerCallback();
     editor.selectFile (0);
@@ -230,6 +224,7 @@ TEST (FilesKeys, NotHandledInTheProcessorViews)
     LectomatEditor editor (*processor);
     editor.addFiles ({structuretest::writeTone (folder.getChildFile ("1.wav")).getFullPathName(),
                       structuretest::writeTone (folder.getChildFile ("2.wav")).getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     ASSERT_TRUE (waitUntilDone (*processor));
     editor.timerCallback();
 
@@ -295,6 +290,7 @@ TEST (FilesOverlay, AdviceFadeWhileMoreRowsLieBelow)
     auto processor = makeProcessor (true);
     LectomatEditor editor (*processor);
     editor.addFiles ({structuretest::writeTone (folder.getChildFile ("quiet.wav"), 2.0).getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (editor));
     ASSERT_TRUE (waitUntilDone (*processor));
     editor.timerCallback();
     editortest::paintComponent (editor); // lays the advice list out

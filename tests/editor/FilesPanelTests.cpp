@@ -9,6 +9,7 @@
 #include "engine/Report.h"
 #include "engine/TextHelpers.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/FilesPanelInks.h"
 #include "tests/editor/PanelTestSupport.h"
 #include "tests/engine/BatchEntries.h"
 
@@ -181,6 +182,64 @@ TEST (FilesPanel, ReferenceImages)
             EXPECT_TRUE (editortest::matchesGolden (editortest::paintComponent (shown.panel),
                                                     juce::String ("files_panel_") + c.name + "_" + theme.name));
         }
+}
+
+TEST (FilesPanel, EachFigureIsRedUnlessItsCheckPasses)
+{
+    const auto silent = [] (float rms, float peak)
+    {
+        return [=] (MeasurementRecord& r)
+        {
+            r.rms = rms;
+            r.peak = r.truePeak = peak;
+            r.noise = -100.0f;
+            r.head = r.tail = -1.0f;
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        Entry entry;
+        std::vector<juce::String> inks; // Length, Level, Peak, Noise, verdict
+    };
+
+    const Case cases[] = {
+        {"digital silence",
+         with (wav ("silence.wav"), silent (-100.0f, -100.0f)),
+         {"textPrimary", "failRed", "failRed", "failRed", "passGreen"}},
+        {"silent at -99 dB",
+         with (wav ("quiet.wav"), silent (-99.0f, -92.0f)),
+         {"textPrimary", "failRed", "failRed", "failRed", "passGreen"}},
+        {"judged at -98.9 dB",
+         with (wav ("judged.wav"), silent (-98.9f, -92.0f)),
+         {"textPrimary", "failRed", "textPrimary", "textPrimary", "failRed"}},
+        {"too long and noisy",
+         with (wav ("long.wav"),
+               [] (auto& r)
+               {
+                   r.seconds = 7500.0f;
+                   r.noise = -52.0f;
+               }),
+         {"failRed", "textPrimary", "textPrimary", "failRed", "failRed"}},
+        {"passing", wav ("pass.wav"), {"textPrimary", "textPrimary", "textPrimary", "textPrimary", "passGreen"}},
+    };
+
+    std::vector<Entry> entries;
+
+    for (const auto& c : cases)
+        entries.push_back (c.entry);
+
+    for (const auto& theme : paneltest::themes)
+    {
+        paneltest::useTheme (theme);
+        ShownPanel shown (entries, 0);
+        const auto image = editortest::paintComponent (shown.panel);
+
+        for (size_t i = 0; i < std::size (cases); ++i)
+            EXPECT_EQ (paneltest::figureInks (shown.panel, image, (int) i), cases[i].inks)
+                << cases[i].what << ", " << theme.name;
+    }
 }
 
 TEST (FilesPanel, ButtonsViewportAndRowList)

@@ -4,6 +4,7 @@
 #include "editor/ExportPanel.h"
 #include "editor/FilesPanel.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/FilesPanelInks.h"
 #include "tests/editor/PanelTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
 
@@ -23,16 +24,24 @@ juce::File testFolder()
 struct EditorWithFiles
 {
     explicit EditorWithFiles (int count)
+        : EditorWithFiles (std::vector<float> ((size_t) count, 0.05f))
+    {
+    }
+
+    // One file a tone of each amplitude (0 for digital silence).
+    explicit EditorWithFiles (const std::vector<float>& amplitudes)
     {
         const auto folder = testFolder();
         folder.deleteRecursively();
         juce::StringArray paths;
 
-        for (int i = 0; i < count; ++i)
-            paths.add (structuretest::writeTone (folder.getChildFile ("Chapter " + juce::String (i + 1) + ".wav"))
+        for (size_t i = 0; i < amplitudes.size(); ++i)
+            paths.add (structuretest::writeTone (folder.getChildFile ("Chapter " + juce::String (i + 1) + ".wav"), 1.0,
+                                                 amplitudes[i])
                            .getFullPathName());
 
         editor.addFiles (paths);
+        structuretest::waitForAdds (editor);
         paneltest::pumpUntil (
             [this]
             {
@@ -135,6 +144,28 @@ TEST (FilesPanelInEditor, TimerRefreshesTheOpenPanel)
     editor.timerCallback();
     EXPECT_EQ (editor.filesPanel->summary.entries.size(), 2u);
     EXPECT_EQ (editor.filesPanel->rows.getHeight(), 474);
+}
+
+TEST (FilesPanelInEditor, ASilentFileShowsItsFiguresInRedBesideItsVerdict)
+{
+    // Digital silence, then a steady tone too quiet and with nothing quieter to call room tone.
+    EditorWithFiles e (std::vector<float> {0.0f, 0.05f});
+    auto& editor = e.editor;
+    ASSERT_EQ (editor.fileSnapshot.size(), 2u);
+    ASSERT_LE (editor.fileSnapshot[0].result.record.rms, -99.0f);
+    editor.selectFile (1);
+    editor.allFilesButton.onClick();
+    ASSERT_NE (editor.filesPanel, nullptr);
+
+    for (const auto& theme : paneltest::themes)
+    {
+        paneltest::useTheme (theme);
+        const auto image = editortest::paintComponent (*editor.filesPanel);
+        const std::vector<juce::String> silent {"textPrimary", "failRed", "failRed", "failRed", "passGreen"};
+        const std::vector<juce::String> tone {"textPrimary", "failRed", "textPrimary", "failRed", "failRed"};
+        EXPECT_EQ (paneltest::figureInks (*editor.filesPanel, image, 0), silent) << theme.name;
+        EXPECT_EQ (paneltest::figureInks (*editor.filesPanel, image, 1), tone) << theme.name;
+    }
 }
 
 TEST (ExportPanelInEditor, CopiesTheShownFileAndClosesLater)

@@ -151,6 +151,56 @@ TEST (PaintSignature, ADrawingCallSignsTheAreasItTouchesWithItsState)
     EXPECT_NE (plain[1], signaturesOf (areas, text (juce::Font (14.0f, juce::Font::bold)))[1]);
 }
 
+// An image is signed by its pixels: one drawn again in place is another drawing, and a
+// copy with the same pixels is the same drawing, however the painter uses the image.
+TEST (PaintSignature, AnImageRedrawnInPlaceChangesTheSignature)
+{
+    const std::vector<Rect> areas {{0, 0, 100, 50}};
+    juce::Image image (juce::Image::ARGB, 20, 20, true, juce::SoftwareImageType());
+    const auto redraw = [&image] (juce::Colour colour)
+    {
+        juce::Graphics g (image);
+        g.fillAll (colour);
+    };
+
+    struct Use
+    {
+        const char* name;
+        std::function<void (juce::Graphics&, const juce::Image&)> paint;
+    };
+
+    const Use uses[] = {
+        {"drawn", [] (juce::Graphics& g, const juce::Image& i) { g.drawImageAt (i, 10, 10); }},
+        {"as a fill",
+         [] (juce::Graphics& g, const juce::Image& i)
+         {
+             g.setTiledImageFill (i, 0, 0, 1.0f);
+             g.fillRect (10, 10, 40, 20);
+         }},
+        {"as a clip",
+         [] (juce::Graphics& g, const juce::Image& i)
+         {
+             g.reduceClipRegion (i, juce::AffineTransform::translation (10.0f, 10.0f));
+             g.fillRect (10, 10, 40, 20);
+         }},
+    };
+
+    for (const auto& use : uses)
+    {
+        SCOPED_TRACE (use.name);
+        const auto signWith = [&] (const juce::Image& i)
+        { return signaturesOf (areas, [&] (juce::Graphics& g) { use.paint (g, i); })[0]; };
+
+        redraw (juce::Colours::red);
+        const auto red = signWith (image);
+        redraw (juce::Colours::blue);
+        EXPECT_NE (signWith (image), red);
+        redraw (juce::Colours::red);
+        EXPECT_EQ (signWith (image), red);
+        EXPECT_EQ (signWith (image.createCopy()), red);
+    }
+}
+
 // What the editor relies on: during a take, a part whose signature holds paints the same
 // pixels, and a figure that changes on screen changes its own part's signature only.
 TEST (PaintSignature, APartOfATakeKeepsItsSignatureExactlyWhenItsPixelsStay)

@@ -6,12 +6,7 @@
 
 #include "editor/Palette.h"
 #include "kit/HouseFonts.h"
-
-namespace juce
-{
-// The framework's own step of its message loop (its modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tests/common/platform/MessagePump.h"
 
 // Shared by the tests of the overlay panels: messages, mouse events and palettes.
 namespace paneltest
@@ -19,29 +14,10 @@ namespace paneltest
 /** Runs the message loop until `done` holds or `timeoutMs` passed; false on time-out. */
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        if (done())
-            return true;
-
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
-            return false;
-
-        juce::Thread::sleep (5);
-    }
+    return testpump::pumpUntil (done, timeoutMs) >= 0;
 }
 
-/** Runs the message loop for about `milliseconds`. */
-inline void pumpFor (int milliseconds)
-{
-    pumpUntil ([] { return false; }, milliseconds);
-}
+using testpump::pumpFor;
 
 /** A plain left-button event at a position in the component. */
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)

@@ -295,6 +295,7 @@ TEST (StructureEditor, PreviousAndNextFollowTheSelection)
     auto processor = makeProcessor (false);
     LectomatEditor e (*processor);
     e.addFiles (paths);
+    ASSERT_TRUE (structuretest::waitForAdds (e));
 
     ASSERT_EQ (e.fileSnapshot.size(), 3u);
     EXPECT_TRUE (e.filesView);
@@ -357,19 +358,24 @@ TEST (StructureEditor, AddFilesSelectsTheFirstNewFileOrKeepsTheSelection)
         int count, selected;
     };
 
+    // A name in other letter case is another file where the file system says so (Linux).
+    const auto exact = juce::File::areFileNamesCaseSensitive();
+    const auto count = exact ? 6 : 5, selected = exact ? 5 : 3;
+
     const Case cases[] = {
         {{path ("Ch 3.wav"), path ("Ch 1.wav"), path ("Ch 2.wav")}, 3, 0},
         {{path ("Ch 2.wav")}, 3, 0},                      // already listed: the selection stays
         {{path ("Ch 11.wav"), path ("Ch 10.wav")}, 5, 3}, // the first new one
-        {{path ("CH 1.WAV")}, 5, 3},                      // other letter case counts as listed
-        {{}, 5, 3},                                       // a cancelled chooser
-        {{folder.getFullPathName()}, 5, 3},               // the folder holds nothing new
+        {{path ("CH 1.WAV")}, count, selected},
+        {{}, count, selected},                         // a cancelled chooser
+        {{folder.getFullPathName()}, count, selected}, // the folder holds nothing new
     };
 
     for (const auto& c : cases)
     {
         const auto before = processor->batch.getChangeCount();
         e.addFiles (c.paths);
+        ASSERT_TRUE (structuretest::waitForAdds (e));
 
         EXPECT_EQ ((int) e.fileSnapshot.size(), c.count) << c.paths.joinIntoString (";");
         EXPECT_EQ (e.selectedFile, c.selected) << c.paths.joinIntoString (";");
@@ -394,6 +400,7 @@ TEST (StructureEditor, ClearEmptiesOnlyWhatIsShown)
     LectomatEditor e (*processor);
 
     e.addFiles ({file.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     e.setViewMode (2);
     e.clearButton.onClick();
 
@@ -445,12 +452,14 @@ TEST (StructureEditor, ChosenFilesReachOnlyAnEditorThatStillExists)
 
     auto before = processor->batch.getChangeCount();
     LectomatEditor::onFilesChosen (safe, chooser);
+    ASSERT_TRUE (structuretest::waitForAdds (*editor));
     EXPECT_NE (processor->batch.getChangeCount(), before); // an empty call still counts
     EXPECT_EQ (editor->seenBatchChange, processor->batch.getChangeCount());
 
     editor.reset();
     before = processor->batch.getChangeCount();
     LectomatEditor::onFilesChosen (safe, chooser);
+    structuretest::pumpMessagesFor (50);
     EXPECT_EQ (processor->batch.getChangeCount(), before);
 }
 
@@ -463,6 +472,7 @@ TEST (StructureEditor, MapCallbacksReachTheBatchAndTheMeterFlag)
     auto processor = makeProcessor (false);
     LectomatEditor e (*processor);
     e.addFiles ({file.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
 
     for (int i = 0; i < 500 && processor->batch.snapshot()[0].state != 2; ++i)
         juce::Thread::sleep (10);

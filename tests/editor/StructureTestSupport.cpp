@@ -1,32 +1,31 @@
 #include "tests/editor/StructureTestSupport.h"
 
+#include "tests/editor/PanelTestSupport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
-
-namespace juce
-{
-// The framework's own step of its message loop (its modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace structuretest
 {
-void pumpMessagesFor (int milliseconds)
+bool waitForAdds (LectomatEditor& editor)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        juce::Thread::sleep (2);
-    } while ((int) (juce::Time::getMillisecondCounter() - start) < milliseconds);
+    return paneltest::pumpUntil ([&] { return editor.pendingAdds == 0; }, 20000);
 }
 
-juce::File writeTone (const juce::File& file, double seconds)
+bool waitUntilChecked (const LectomatProcessor& processor)
+{
+    return paneltest::pumpUntil (
+        [&]
+        {
+            const auto entries = processor.batch.snapshot();
+            return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e.state >= 2; });
+        },
+        60000);
+}
+
+juce::File writeTone (const juce::File& file, double seconds, float amplitude)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -36,7 +35,7 @@ juce::File writeTone (const juce::File& file, double seconds)
     juce::AudioBuffer<float> audio (1, frames);
 
     for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        audio.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
 
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);

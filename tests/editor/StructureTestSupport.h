@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "editor/LectomatEditor.h"
 #include "plugin/LectomatProcessor.h"
+#include "tests/common/platform/MessagePump.h"
 
 // Processors as the plug-in's wrapper and the standalone program make them.
 namespace structuretest
@@ -21,8 +23,17 @@ inline std::unique_ptr<LectomatProcessor> makeProcessor (bool standalone)
 }
 
 /** Runs the message loop on this (the message) thread for about `milliseconds`. */
-void pumpMessagesFor (int milliseconds);
+inline void pumpMessagesFor (int milliseconds) { testpump::pumpFor (milliseconds); }
 
-/** A short WAV of a quiet tone, written by the test. */
-juce::File writeTone (const juce::File& file, double seconds = 1.0);
+/** Runs the message loop until the editor has added every addFiles() request it made (the
+    batch expands them on its own thread); false after 20 s. */
+bool waitForAdds (LectomatEditor& editor);
+
+/** Runs the message loop until every file of the processor's batch is done or unreadable;
+    false after 60 s. */
+bool waitUntilChecked (const LectomatProcessor& processor);
+
+/** A short 16-bit WAV of a quiet 440 Hz tone, written by the test; amplitude 0 writes
+    digital silence. */
+juce::File writeTone (const juce::File& file, double seconds = 1.0, float amplitude = 0.05f);
 } // namespace structuretest

@@ -5,6 +5,7 @@
 #include "editor/OutputMeter.h"
 #include "editor/Palette.h"
 #include "kit/ComponentProperties.h"
+#include "tests/editor/DrawnTextRecorder.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/StructureTestSupport.h"
 #include "tests/plugin/LectomatProcessorTestHost.h"
@@ -43,6 +44,23 @@ RepaintRecorder& recordRepaints (LectomatEditor& editor)
     editor.setVisible (true);
     editor.setCachedComponentImage (recorder);
     return *recorder;
+}
+
+// Paints the editor, children and all, only where it asked to be repainted, as its window
+// would, and records the texts drawn.
+std::unique_ptr<verdicttest::DrawnTextRecorder> paintRepaintedAreas (LectomatEditor& editor,
+                                                                     const std::vector<Rect>& areas)
+{
+    auto recorder = std::make_unique<verdicttest::DrawnTextRecorder> (editor.getWidth(), editor.getHeight());
+    juce::Graphics g (*recorder);
+    juce::RectangleList<int> region;
+
+    for (const auto& area : areas)
+        region.add (area);
+
+    g.reduceClipRegion (region);
+    editor.paintEntireComponent (g, true);
+    return recorder;
 }
 
 // A committed take: a playback one played in real time, an export rendered offline.
@@ -234,7 +252,7 @@ TEST (StructureView, LiveDotMarksTheButtonOfATakeThatIsNotShown)
     EXPECT_EQ (recorder.areas.back(), Rect (145, 84, 18, 18));
 }
 
-TEST (StructureView, FilesProgressRepaintsOnlyTheTopBar)
+TEST (StructureView, FilesProgressRepaintsTheStatusLineAndTheFootnoteTogether)
 {
     const auto folder = editortest::scratchFolder().getChildFile ("structure-progress");
     folder.deleteRecursively();
@@ -246,6 +264,7 @@ TEST (StructureView, FilesProgressRepaintsOnlyTheTopBar)
     auto& recorder = recordRepaints (e);
 
     e.addFiles ({file.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     recorder.areas.clear();
 
     int progressTicks = 0, fullRepaints = 0;
@@ -264,7 +283,14 @@ TEST (StructureView, FilesProgressRepaintsOnlyTheTopBar)
 
             if (entry.state == lastState && entry.progress != lastProgress)
             {
-                EXPECT_EQ (recorder.areas, std::vector<Rect> {e.topBarArea}) << "progress " << entry.progress;
+                SCOPED_TRACE ("progress " + juce::String (entry.progress).toStdString());
+                EXPECT_EQ (recorder.areas, (std::vector<Rect> {e.topBarArea, e.adviceArea}));
+
+                // What the window draws for those areas: both texts with the same figure.
+                const auto frame = paintRepaintedAreas (e, recorder.areas);
+                const auto percent = juce::String (juce::roundToInt (entry.progress * 100.0f));
+                EXPECT_TRUE (frame->drewText ("checking " + percent + "%"));
+                EXPECT_TRUE (frame->drewText ("Checking Long chapter.wav: " + percent + "%."));
                 ++progressTicks;
             }
             else if (entry.state != lastState)
@@ -294,6 +320,42 @@ TEST (StructureView, FilesProgressRepaintsOnlyTheTopBar)
     EXPECT_EQ (v.fileName, "Long chapter.wav");
     EXPECT_EQ (v.shown.record.kind, 2);
     EXPECT_FALSE (v.pending);
+}
+
+TEST (StructureView, ProgressOfAFileNotShownRepaintsOnlyTheStatusLine)
+{
+    const auto folder = editortest::scratchFolder().getChildFile ("structure-progress-other");
+    folder.deleteRecursively();
+    const auto shortFile = structuretest::writeTone (folder.getChildFile ("Chapter 1.wav"));
+    const auto longFile = structuretest::writeTone (folder.getChildFile ("Chapter 2.wav"), 240.0);
+
+    auto processor = makeProcessor (true);
+    LectomatEditor e (*processor);
+    auto& recorder = recordRepaints (e);
+    e.addFiles ({shortFile.getFullPathName(), longFile.getFullPathName()});
+    ASSERT_EQ (e.selectedFile, 0);
+
+    // The first file, checked, stays shown while the second one is checked.
+    int progressTicks = 0;
+
+    for (int i = 0; i < 20000 && progressTicks < 3; ++i)
+    {
+        const auto old = e.fileSnapshot;
+        recorder.areas.clear();
+        e.timerCallback();
+        const auto& now = e.fileSnapshot;
+
+        if (old.size() == 2 && now.size() == 2 && old[0].state == 2 && now[0].state == 2 && old[1].state == 1
+            && now[1].state == 1 && old[1].progress != now[1].progress)
+        {
+            EXPECT_EQ (recorder.areas, std::vector<Rect> {e.topBarArea});
+            ++progressTicks;
+        }
+
+        juce::Thread::sleep (1);
+    }
+
+    EXPECT_EQ (progressTicks, 3);
 }
 
 TEST (StructureView, ThemeChosenInOneEditorReachesAnotherAtItsNextTick)
@@ -465,6 +527,7 @@ TEST (StructureView, FilesViewShowsTheSelectedFileAndItsPart)
     EXPECT_TRUE (e.chapterMap->dropPrompt);
 
     e.addFiles ({good.getFullPathName(), bad.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     EXPECT_FALSE (e.chapterMap->dropPrompt);
     ASSERT_TRUE (waitForState (*processor, 0, 2));
     ASSERT_TRUE (waitForState (*processor, 1, 3));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/LectomatEditor.h"
 #include "editor/Palette.h"
 #include "kit/WindowSettings.h"
 #include "plugin/LectomatWindow.h"

@@ -2,12 +2,6 @@
 
 #include "kit/HouseFonts.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (its modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace verdicttest
 {
 namespace
@@ -178,26 +172,6 @@ juce::Image paintArea (juce::Rectangle<int> area, const std::function<void (juce
 juce::Colour pixelAt (const juce::Image& image, juce::Rectangle<int> area, float x, float y)
 {
     return image.getPixelAt ((int) x - area.getX(), (int) y - area.getY());
-}
-
-bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        if (done())
-            return true;
-
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= milliseconds)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
 }
 
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)

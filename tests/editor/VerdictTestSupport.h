@@ -6,6 +6,7 @@
 #include "editor/DrawingHelpers.h"
 #include "editor/Palette.h"
 #include "plugin/LectomatProcessor.h"
+#include "tests/common/platform/MessagePump.h"
 #include "tests/editor/EditorTestSupport.h"
 
 // Shared by the tests of the verdict, the cards and the editor's paint: an editor on a
@@ -55,7 +56,10 @@ juce::Colour pixelAt (const juce::Image& image, juce::Rectangle<int> area, float
 
 /** Runs the message loop on this (the message) thread until `done` holds or about
     `milliseconds` passed; returns whether `done` held. */
-bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds);
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds)
+{
+    return testpump::pumpUntil (done, milliseconds) >= 0;
+}
 
 /** Whether two colours differ by at most `tolerance` in every channel. */
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2);

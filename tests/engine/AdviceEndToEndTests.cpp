@@ -84,137 +84,189 @@ struct Checks
     bool level, peaks, noise;
 };
 
-void expectChecks (const AdviceResult& r, Checks expected)
+const std::string fixSummary = "Fix it in the project, export again, and drop the new file in.";
+
+/** A chapter written by the test (and, with a bit rate, encoded to MP3 by lame) and what
+    its advice must be. The room tone, the length and every caution pass in all of them. */
+struct Case
 {
+    const char* what;
+    const char* wavName;
+    double averageDb, humDb;
+    std::vector<double> clicks;
+    const char* mp3Kbps; // nullptr: the WAV itself is measured
+    std::vector<Item> items;
+    Checks checks;
+    bool mp3SettingsPass; // when the file is an MP3
+    std::string summary;
+};
+
+std::string nameOf (const ::testing::TestParamInfo<Case>& info) { return info.param.what; }
+
+const Case cases[] = {
+    {"PassingWavChapter",
+     "advice-pass.wav",
+     -21.0,
+     -80.0,
+     {},
+     nullptr,
+     {uploadWav},
+     {true, true, true},
+     false,
+     "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth noises and a steady sound across "
+     "chapters."},
+    // L -31.0 and N -80.0: the whole raise of 11.0 dB keeps the noise under the limit.
+    {"TooQuietWavChapter",
+     "advice-quiet.wav",
+     -31.0,
+     -80.0,
+     {},
+     nullptr,
+     {
+         {AdviceKind::fix,
+          "Too quiet: average −31.0 dB (ACX: −23 dB to −18 dB)",
+          {"Raise the level by 11.0 dB in your project (a gain plugin or region gain), then export again.",
+           "That puts the average at −20.0 dB, mid-range."},
+          withLoudness ("That sets about −19 LUFS, every peak under −3 dB. (Or raise OUTPUT LEVEL by 11.0 dB.)")},
+         {AdviceKind::pass, "Noise floor: no change needed (−69.0 dB after the raise, still a pass)", {}, {}},
+         uploadWav,
+     },
+     {false, true, true},
+     false,
+     fixSummary},
+    // L -21.0 passes, N -50.0: lowering by 10.5 dB would take the average out of range.
+    {"NoisyWavChapter",
+     "advice-noisy.wav",
+     -21.0,
+     -50.0,
+     {},
+     nullptr,
+     {
+         {AdviceKind::fix,
+          "Room noise too loud: −50.0 dB (ACX: −60 dB or lower)",
+          {"Bring the room noise down by at least 11.0 dB first, with noise reduction.",
+           "Use only as much as it takes: too much sounds watery.",
+           "Next recording: fans and computers off, blankets around you, closer to the mic."},
+          {"EXPANDER: THRESHOLD just above your room noise (−50.0 dB), RATIO 2:1, RANGE about 12 dB.",
+           "For steady hiss, a noise-reduction plugin is still best."}},
+         {AdviceKind::pass,
+          "Level and peaks already pass",
+          {"Don't turn the whole chapter down to hide the noise: the average would fall to −31.0 dB, under −23 dB."},
+          {}},
+         uploadWav,
+     },
+     {true, true, false},
+     false,
+     fixSummary},
+    {"Mp3At128Kbps",
+     "advice-pass.wav",
+     -21.0,
+     -80.0,
+     {},
+     "128",
+     {
+         {AdviceKind::fix,
+          "Wrong MP3 settings: 128 kbps",
+          {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."},
+          {}},
+     },
+     {true, true, true},
+     false,
+     fixSummary},
+    {"Mp3At192KbpsIsReadyToUpload",
+     "advice-pass.wav",
+     -21.0,
+     -80.0,
+     {},
+     "192",
+     {},
+     {true, true, true},
+     true,
+     "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters."},
+    {"ClicksAreNamedByTheirTimes",
+     "advice-clicks.wav",
+     -21.0,
+     -80.0,
+     {5.0, 9.5},
+     nullptr,
+     {
+         {AdviceKind::fix,
+          "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)",
+          {"Listen to them first: a pop or knock is better fixed by hand.",
+           "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."},
+          withLoudness ("Its CEILING holds every peak under −3 dB.")},
+         uploadWav,
+     },
+     {true, false, true},
+     false,
+     fixSummary},
+};
+
+class AdviceEndToEndChapter : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (AdviceEndToEndChapter, Checks)
+{
+    const auto& c = GetParam();
+    auto file = chapter (c.wavName, c.averageDb, c.humDb, c.clicks);
+
+    if (c.mp3Kbps != nullptr)
+        file = Fixtures::encode (juce::String ("advice-") + c.mp3Kbps + ".mp3", file,
+                                 {"lame", "--quiet", "-b", c.mp3Kbps, "{in}", "{out}"});
+
+    const auto result = measured (file);
+    ASSERT_EQ (result.type, c.mp3Kbps != nullptr ? FileType::mp3 : FileType::wav);
+    const auto r = adviceFor (result);
+
+    EXPECT_EQ (itemsOf (r), c.items);
     EXPECT_TRUE (r.level.applies && r.peaks.applies && r.noise.applies);
-    EXPECT_EQ (r.level.passes, expected.level);
-    EXPECT_EQ (r.peaks.passes, expected.peaks);
-    EXPECT_EQ (r.noise.passes, expected.noise);
+    EXPECT_EQ (r.level.passes, c.checks.level);
+    EXPECT_EQ (r.peaks.passes, c.checks.peaks);
+    EXPECT_EQ (r.noise.passes, c.checks.noise);
     EXPECT_TRUE (r.headRoomTone.applies && r.headRoomTone.passes);
     EXPECT_TRUE (r.tailRoomTone.applies && r.tailRoomTone.passes);
     EXPECT_TRUE (r.length.applies && r.length.passes);
     EXPECT_FALSE (r.truePeakRisk || r.soundsEdited || r.wrongSampleRate || r.justOver || r.shortHeadRoomTone
                   || r.shortTailRoomTone);
-}
-} // namespace
-
-TEST (AdviceEndToEnd, PassingWavChapter)
-{
-    const auto result = measured (chapter ("advice-pass.wav", -21.0, -80.0));
-    const auto r = adviceFor (result);
-
-    EXPECT_EQ (itemsOf (r), std::vector<Item> {uploadWav});
-    expectChecks (r, {true, true, true});
-    EXPECT_FALSE (r.mp3Settings.applies);
-    EXPECT_EQ (r.countFailed(), 0);
-    EXPECT_EQ (r.summary.toStdString(), "Level, peaks and noise pass. ACX's reviewers also listen for edits, mouth "
-                                        "noises and a steady sound across chapters.");
+    EXPECT_EQ (r.mp3Settings.applies, c.mp3Kbps != nullptr);
+    EXPECT_EQ (r.mp3Settings.passes, c.mp3SettingsPass);
+    EXPECT_EQ (r.countFailed(), c.summary == fixSummary ? 1 : 0); // each chapter here fails one check at most
+    EXPECT_EQ (r.summary.toStdString(), c.summary);
 }
 
-TEST (AdviceEndToEnd, TooQuietWavChapter)
-{
-    // L -31.0 and N -80.0: the whole raise of 11.0 dB keeps the noise under the limit.
-    const auto result = measured (chapter ("advice-quiet.wav", -31.0, -80.0));
-    const auto r = adviceFor (result);
+INSTANTIATE_TEST_SUITE_P (Cases, AdviceEndToEndChapter, ::testing::ValuesIn (cases), nameOf);
 
-    const std::vector<Item> expected {
-        {AdviceKind::fix,
-         "Too quiet: average −31.0 dB (ACX: −23 dB to −18 dB)",
-         {"Raise the level by 11.0 dB in your project (a gain plugin or region gain), then export again.",
-          "That puts the average at −20.0 dB, mid-range."},
-         withLoudness ("That sets about −19 LUFS, every peak under −3 dB. (Or raise OUTPUT LEVEL by 11.0 dB.)")},
-        {AdviceKind::pass, "Noise floor: no change needed (−69.0 dB after the raise, still a pass)", {}, {}},
-        uploadWav,
+TEST (AdviceEndToEnd, TheUploadAdviceNamesEachTypeWithItsArticle)
+{
+    // The format item is the last one whatever the sound, so pink noise does.
+    const auto source = Fixtures::sox ("advice-types.wav", 6.0, 44100, 1);
+    const auto source48 = Fixtures::sox ("advice-types48.wav", 6.0, 48000, 1);
+
+    struct Case
+    {
+        juce::File file;
+        const char* title;
     };
 
-    EXPECT_EQ (itemsOf (r), expected);
-    expectChecks (r, {false, true, true});
-    EXPECT_EQ (r.countFailed(), 1);
-    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
-}
-
-TEST (AdviceEndToEnd, NoisyWavChapter)
-{
-    // L -21.0 passes, N -50.0: lowering by 10.5 dB would take the average out of range.
-    const auto result = measured (chapter ("advice-noisy.wav", -21.0, -50.0));
-    const auto r = adviceFor (result);
-
-    const std::vector<Item> expected {
-        {AdviceKind::fix,
-         "Room noise too loud: −50.0 dB (ACX: −60 dB or lower)",
-         {"Bring the room noise down by at least 11.0 dB first, with noise reduction.",
-          "Use only as much as it takes: too much sounds watery.",
-          "Next recording: fans and computers off, blankets around you, closer to the mic."},
-         {"EXPANDER: THRESHOLD just above your room noise (−50.0 dB), RATIO 2:1, RANGE about 12 dB.",
-          "For steady hiss, a noise-reduction plugin is still best."}},
-        {AdviceKind::pass,
-         "Level and peaks already pass",
-         {"Don't turn the whole chapter down to hide the noise: the average would fall to −31.0 dB, under −23 dB."},
-         {}},
-        uploadWav,
+    const Case cases[] = {
+        {source, "For ACX, upload MP3s: this is a WAV"},
+        {Fixtures::encode ("advice-types.aiff", source, {"sox", "{in}", "{out}"}),
+         "For ACX, upload MP3s: this is an AIFF"},
+        {Fixtures::encode ("advice-types48.flac", source48, {"sox", "{in}", "{out}"}),
+         "For ACX, upload MP3s: this is a FLAC at 48 kHz"},
+        {Fixtures::aac ("advice-types.m4a", source, 128), "For ACX, upload MP3s: this is an M4A"},
+        {Fixtures::aac ("advice-types48.m4a", source48, 128), "For ACX, upload MP3s: this is an M4A at 48 kHz"},
     };
 
-    EXPECT_EQ (itemsOf (r), expected);
-    expectChecks (r, {true, true, false});
-    EXPECT_EQ (r.countFailed(), 1);
-    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
-}
-
-TEST (AdviceEndToEnd, Mp3At128Kbps)
-{
-    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
-    const auto result = measured (
-        Fixtures::encode ("advice-128.mp3", wav, {"lame", "--quiet", "-b", "128", "{in}", "{out}"}));
-    ASSERT_EQ (result.type, FileType::mp3);
-    const auto r = adviceFor (result);
-
-    const std::vector<Item> expected {
-        {AdviceKind::fix,
-         "Wrong MP3 settings: 128 kbps",
-         {"Export the MP3 again at 192 kbps or higher, CBR, 44.1 kHz. ACX rejects anything else."},
-         {}},
-    };
-
-    EXPECT_EQ (itemsOf (r), expected);
-    expectChecks (r, {true, true, true});
-    EXPECT_TRUE (r.mp3Settings.applies);
-    EXPECT_FALSE (r.mp3Settings.passes);
-    EXPECT_EQ (r.countFailed(), 1);
-    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
-}
-
-TEST (AdviceEndToEnd, Mp3At192KbpsIsReadyToUpload)
-{
-    const auto wav = chapter ("advice-pass.wav", -21.0, -80.0);
-    const auto result = measured (
-        Fixtures::encode ("advice-192.mp3", wav, {"lame", "--quiet", "-b", "192", "{in}", "{out}"}));
-    const auto r = adviceFor (result);
-
-    EXPECT_TRUE (r.items.empty());
-    expectChecks (r, {true, true, true});
-    EXPECT_TRUE (r.mp3Settings.applies && r.mp3Settings.passes);
-    EXPECT_EQ (r.countFailed(), 0);
-    EXPECT_EQ (
-        r.summary.toStdString(),
-        "Ready to upload. ACX's reviewers also listen for edits, mouth noises and a steady sound across chapters.");
-}
-
-TEST (AdviceEndToEnd, ClicksAreNamedByTheirTimes)
-{
-    const auto result = measured (chapter ("advice-clicks.wav", -21.0, -80.0, {5.0, 9.5}));
-    const auto r = adviceFor (result);
-
-    const std::vector<Item> expected {
-        {AdviceKind::fix,
-         "Two peaks over −3 dB: 0:05, 0:09 (loudest −1.0 dB, 2.0 dB over)",
-         {"Listen to them first: a pop or knock is better fixed by hand.",
-          "Add a limiter with its ceiling a little under −3 dB (−3.1 to −3.5 dB)."},
-         withLoudness ("Its CEILING holds every peak under −3 dB.")},
-        uploadWav,
-    };
-
-    EXPECT_EQ (itemsOf (r), expected);
-    expectChecks (r, {true, false, true});
-    EXPECT_EQ (r.countFailed(), 1);
-    EXPECT_EQ (r.summary.toStdString(), "Fix it in the project, export again, and drop the new file in.");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        const auto result = measured (c.file);
+        const auto r = adviceFor (result);
+        ASSERT_FALSE (r.items.empty());
+        EXPECT_EQ (r.items.back().kind, AdviceKind::pass);
+        EXPECT_EQ (r.items.back().title.toStdString(), c.title);
+    }
 }

@@ -133,7 +133,9 @@ TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
     // any jump they differ from a straight read by nature.
     const auto noPns = Fixtures::aac ("seek.m4b", stereoSource(), 128, 0.0, {"-aac_pns", "0"});
 
-    for (const auto& file : {noPns, cbrMp3()})
+    const auto flac = Fixtures::encode ("seek.flac", stereoSource(), {"flac", "--silent", "-f", "-o", "{out}", "{in}"});
+
+    for (const auto& file : {noPns, cbrMp3(), flac})
     {
         SCOPED_TRACE (file.getFileName());
         auto sequential = openReader (file, false);
@@ -150,6 +152,40 @@ TEST (AudioReaders, SeekingGivesTheSameSamplesAsReadingOn)
             const auto part = readAll (*jumping, start, count);
             EXPECT_LT (largestDifference (part, 0, all, (int) start, count), 1.0e-6f) << start;
         }
+    }
+}
+
+TEST (AudioReaders, FlacGivesJucesSamples)
+{
+    // Our FLAC reader decodes with the same library, and so gives exactly JUCE's integers.
+    const juce::File files[] = {
+        Fixtures::encode ("juce-same-16.flac", stereoSource(), {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+        Fixtures::encode ("juce-same-24.flac",
+                          Fixtures::sox ("juce-same-24.wav", 3.0, 48000, 1, "pinknoise", "gain -3", "-b 24"),
+                          {"flac", "--silent", "-f", "-o", "{out}", "{in}"}),
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> juces (
+            format.createReaderFor (new juce::FileInputStream (file), true));
+        auto ours = openReader (file, false);
+        ASSERT_NE (juces, nullptr);
+        ASSERT_NE (ours, nullptr);
+        ASSERT_EQ (ours->lengthInSamples, juces->lengthInSamples);
+        EXPECT_EQ (ours->numChannels, juces->numChannels);
+        EXPECT_EQ (ours->bitsPerSample, juces->bitsPerSample);
+        EXPECT_EQ (ours->sampleRate, juces->sampleRate);
+
+        const auto frames = (int) ours->lengthInSamples;
+        std::vector<int> a ((size_t) frames * 2), b ((size_t) frames * 2);
+        int* aChannels[] {a.data(), a.data() + frames};
+        int* bChannels[] {b.data(), b.data() + frames};
+        ASSERT_TRUE (ours->read (aChannels, 2, 0, frames, false));
+        ASSERT_TRUE (juces->read (bChannels, 2, 0, frames, false));
+        EXPECT_TRUE (a == b);
     }
 }
 

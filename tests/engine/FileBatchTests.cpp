@@ -139,19 +139,46 @@ TEST (FileBatch, PathsOfOneCallAreSortedNaturallyIgnoringCase)
                juce::StringArray (path ("Ch 1.wav"), path ("ch 2.wav"), path ("Ch 10.wav")));
 }
 
-TEST (FileBatch, PathsAlreadyListedInOtherCaseAddNothing)
+TEST (FileBatch, PathsAlreadyListedAddNothing)
 {
     const auto folder = freshFolder ("duplicates");
     const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     FileBatch batch;
-    EXPECT_EQ (batch.addFiles ({path ("Ch 1.wav"), path ("CH 1.WAV"), path ("Ch 2.wav")}), 0);
+    EXPECT_EQ (batch.addFiles ({path ("Ch 1.wav"), path ("Ch 1.wav"), path ("Ch 2.wav")}), 0);
     EXPECT_EQ (batch.snapshot().size(), 2u);
 
     const auto before = batch.getChangeCount();
-    EXPECT_EQ (batch.addFiles ({path ("ch 2.WAV"), path ("ch 1.wav")}), -1);
+    EXPECT_EQ (batch.addFiles ({path ("Ch 2.wav"), path ("Ch 1.wav")}), -1);
     EXPECT_NE (batch.getChangeCount(), before);
     EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (path ("Ch 1.wav"), path ("Ch 2.wav")));
+}
+
+TEST (FileBatch, NamesDifferingOnlyInCaseAreTwoFilesWhereTheFileSystemSaysSo)
+{
+    ASSERT_TRUE (juce::File::areFileNamesCaseSensitive()) << "this test is for Linux's file systems";
+
+    const auto folder = freshFolder ("case");
+    const auto lower = folder.getChildFile ("chapter.wav"), upper = folder.getChildFile ("Chapter.wav");
+    ASSERT_TRUE (Fixtures::sox ("batch case 2 s.wav", 2.0, 44100, 1).copyFileTo (lower));
+    ASSERT_TRUE (Fixtures::sox ("batch case 3 s.wav", 3.0, 44100, 1).copyFileTo (upper));
+
+    FileBatch batch;
+    EXPECT_EQ (batch.addFiles ({lower.getFullPathName()}), 0);
+    EXPECT_EQ (batch.addFiles ({upper.getFullPathName(), lower.getFullPathName()}), 1);
+    EXPECT_EQ (batch.addFiles ({folder.getFullPathName()}), -1);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+
+    const auto entries = batch.snapshot();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].file, lower.getFullPathName());
+    EXPECT_EQ (entries[1].file, upper.getFullPathName());
+    EXPECT_EQ (entries[0].state, 2);
+    EXPECT_EQ (entries[1].state, 2);
+    EXPECT_NEAR (entries[0].result.record.seconds, 2.0f, 0.01f);
+    EXPECT_NEAR (entries[1].result.record.seconds, 3.0f, 0.01f);
+    EXPECT_FALSE (FileBatch::samePath (lower.getFullPathName(), upper.getFullPathName()));
+    EXPECT_TRUE (FileBatch::samePath (lower.getFullPathName(), lower.getFullPathName()));
 }
 
 TEST (FileBatch, FurtherFilesReturnTheIndexOfTheFirstNewOne)
@@ -460,3 +487,251 @@ TEST (FileBatch, PoolThreadsCarryTheirNames)
     EXPECT_EQ (names.count ("Lectomat part"), 1u);
 }
 #endif
+
+//==============================================================================
+namespace
+{
+// A chapter exported again over the same name: other bytes, and a later write time even
+// when the export is as long as before.
+void exportAgain (const juce::File& chapter, const juce::File& newContents)
+{
+    const auto before = chapter.getLastModificationTime();
+    ASSERT_TRUE (newContents.copyFileTo (chapter));
+    chapter.setLastModificationTime (before + juce::RelativeTime::seconds (2.0));
+}
+
+bool done (const FileBatch::Entry& e) { return e.state >= 2; }
+
+// Copies of the short fixture under these names in a fresh folder; their full paths.
+juce::StringArray shortWavCopies (const juce::String& folderName, std::initializer_list<const char*> names)
+{
+    const auto folder = freshFolder (folderName);
+    juce::StringArray paths;
+
+    for (const auto* name : names)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (shortWav().copyFileTo (file));
+        paths.add (file.getFullPathName());
+    }
+
+    return paths;
+}
+} // namespace
+
+TEST (FileBatch, ChangedFileIsCheckedAgainInItsPlaceAndUnchangedOnesAreSkipped)
+{
+    const auto paths = shortWavCopies ("again", {"Ch 1.wav", "Ch 2.wav", "Ch 3.wav"});
+    const auto folder = juce::File (paths[0]).getParentDirectory();
+
+    FileBatch batch;
+    batch.addFiles (paths);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    batch.checkPart (1, 0.5f, 2.5f);
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e[1].partState >= 2; }));
+    const auto old = batch.snapshot();
+    ASSERT_NEAR (old[1].result.record.seconds, 3.0f, 0.01f);
+
+    // Unchanged: skipped, whatever its state, as any path already listed.
+    EXPECT_EQ (batch.addFiles (paths), -1);
+    EXPECT_EQ (batch.addFiles ({folder.getFullPathName()}), -1);
+    const auto same = batch.snapshot();
+
+    for (size_t i = 0; i < same.size(); ++i)
+    {
+        EXPECT_EQ (same[i].version, old[i].version) << i;
+        EXPECT_EQ (same[i].state, 2) << i;
+    }
+
+    // Ch 2 exported again, longer: checked again in its own row; its part is dropped.
+    exportAgain (folder.getChildFile ("Ch 2.wav"), mediumWav());
+    EXPECT_EQ (batch.addFiles ({paths[2], paths[1], paths[0]}), 1);
+    const auto queued = batch.snapshot();
+    EXPECT_EQ (pathsOf (queued), paths);
+    EXPECT_LT (queued[1].state, 2);
+    EXPECT_EQ (queued[1].partState, 0);
+    EXPECT_GT (queued[1].partGeneration, old[1].partGeneration);
+    EXPECT_EQ (queued[0].version, old[0].version);
+    EXPECT_EQ (queued[2].version, old[2].version);
+
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    const auto checked = batch.snapshot();
+    EXPECT_EQ (checked[1].state, 2);
+    EXPECT_NEAR (checked[1].result.record.seconds, 120.0f, 0.01f);
+    EXPECT_EQ (checked[1].partState, 0);
+    EXPECT_EQ (checked[1].checkedSize, folder.getChildFile ("Ch 2.wav").getSize());
+    EXPECT_NEAR (checked[0].result.record.seconds, 3.0f, 0.01f);
+
+    // And once checked, the new file is skipped as well.
+    EXPECT_EQ (batch.addFiles ({paths[1]}), -1);
+    EXPECT_EQ (batch.snapshot()[1].version, checked[1].version);
+}
+
+TEST (FileBatch, FileDeletedAndWrittenAgainIsCheckedAgain)
+{
+    const auto folder = freshFolder ("rewritten");
+    const auto chapter = folder.getChildFile ("Ch 1.wav");
+    ASSERT_TRUE (shortWav().copyFileTo (chapter));
+
+    FileBatch batch;
+    batch.addFiles ({chapter.getFullPathName()});
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    const auto first = batch.snapshot().front();
+
+    // Gone: dropping it again finds another file (none), which cannot be read.
+    ASSERT_TRUE (chapter.deleteFile());
+    EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), 0);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    EXPECT_EQ (batch.snapshot().front().state, 3);
+    EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), -1); // still gone: unchanged
+
+    // Written again with the very same bytes: a new file all the same.
+    const auto time = first.checkedTime;
+    ASSERT_TRUE (shortWav().copyFileTo (chapter));
+    chapter.setLastModificationTime (juce::Time (time) + juce::RelativeTime::seconds (3.0));
+    EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), 0);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+
+    const auto again = batch.snapshot().front();
+    EXPECT_EQ (again.state, 2);
+    EXPECT_EQ (again.result.record.seconds, first.result.record.seconds);
+    EXPECT_EQ (again.result.record.rms, first.result.record.rms);
+    EXPECT_EQ (again.checkedTime, time + 3000);
+}
+
+TEST (FileBatch, FileRewrittenDuringItsCheckIsCheckedAgainWhenTheCheckEnds)
+{
+    // Rewritten unseen, and rewritten and dropped again while its check runs.
+    for (const bool droppedAgain : {false, true})
+    {
+        const auto folder = freshFolder (droppedAgain ? "during dropped" : "during");
+        const auto chapter = folder.getChildFile ("Long.wav");
+        ASSERT_TRUE (longWav().copyFileTo (chapter));
+
+        FileBatch batch;
+        batch.addFiles ({chapter.getFullPathName()});
+        ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return e[0].state == 1 && e[0].progress > 0.0f; }));
+        exportAgain (chapter, shortWav());
+
+        if (droppedAgain)
+        {
+            EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), 0);
+            EXPECT_TRUE (batch.snapshot().front().recheck);
+        }
+
+        // No snapshot ever shows the verdict on the old contents.
+        bool sawOld = false;
+        ASSERT_TRUE (waitUntil (batch,
+                                [&] (const Entries& e)
+                                {
+                                    sawOld |= done (e[0]) && e[0].result.record.seconds > 10.0f;
+                                    return done (e[0]);
+                                }));
+
+        const auto entry = batch.snapshot().front();
+        EXPECT_FALSE (sawOld) << droppedAgain;
+        EXPECT_EQ (entry.state, 2) << droppedAgain;
+        EXPECT_NEAR (entry.result.record.seconds, 3.0f, 0.01f) << droppedAgain;
+        EXPECT_FALSE (entry.recheck);
+        EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), -1);
+    }
+}
+
+TEST (FileBatch, RefreshedSnapshotCopiesOnlyTheEntriesThatChanged)
+{
+    const auto paths = shortWavCopies ("refresh", {"a.wav", "b.wav", "c.wav"});
+    const auto folder = juce::File (paths[0]).getParentDirectory();
+
+    FileBatch batch;
+    batch.addFiles (paths);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+
+    Entries copy;
+    FileBatch::SnapshotMark mark;
+    ASSERT_TRUE (batch.refreshSnapshot (copy, mark));
+    EXPECT_EQ (pathsOf (copy), paths);
+    EXPECT_FALSE (batch.refreshSnapshot (copy, mark)); // nothing moved
+
+    // Marked in the copy: an entry copied again loses the mark.
+    for (auto& e : copy)
+        e.progress = -7.0f;
+
+    batch.checkPart (1, 0.0f, 2.0f);
+    const auto more = folder.getChildFile ("d.wav");
+    ASSERT_TRUE (shortWav().copyFileTo (more));
+    batch.addFiles ({more.getFullPathName()});
+    ASSERT_TRUE (batch.refreshSnapshot (copy, mark));
+
+    ASSERT_EQ (copy.size(), 4u);
+    EXPECT_EQ (copy[0].progress, -7.0f);
+    EXPECT_EQ (copy[1].progress, 1.0f);
+    EXPECT_EQ (copy[1].partState, 1);
+    EXPECT_EQ (copy[2].progress, -7.0f);
+    EXPECT_EQ (copy[3].file, more.getFullPathName());
+
+    // Every refresh agrees with a whole snapshot.
+    ASSERT_TRUE (waitUntil (batch, [] (const Entries& e) { return allFinished (e) && e[1].partState >= 2; }));
+    batch.refreshSnapshot (copy, mark);
+    const auto whole = batch.snapshot();
+
+    for (size_t i = 1; i < whole.size(); ++i)
+    {
+        EXPECT_EQ (copy[i].state, whole[i].state) << i;
+        EXPECT_EQ (copy[i].partState, whole[i].partState) << i;
+        EXPECT_EQ (copy[i].version, whole[i].version) << i;
+    }
+
+    // After a clear the copy is made afresh.
+    batch.clear();
+    ASSERT_TRUE (batch.refreshSnapshot (copy, mark));
+    EXPECT_TRUE (copy.empty());
+    batch.addFiles ({paths[2]});
+    ASSERT_TRUE (batch.refreshSnapshot (copy, mark));
+    EXPECT_EQ (pathsOf (copy), juce::StringArray (paths[2]));
+}
+
+TEST (FileBatch, BackgroundAddsLandInOrderAndNotAfterAClear)
+{
+    const auto folder = freshFolder ("background");
+    const auto a = folder.getChildFile ("a.wav"), b = folder.getChildFile ("b.wav");
+    ASSERT_TRUE (shortWav().copyFileTo (a));
+    ASSERT_TRUE (shortWav().copyFileTo (b));
+
+    FileBatch batch;
+    std::mutex lock;
+    std::vector<int32_t> firsts;
+    const auto record = [&] (int32_t first)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        firsts.push_back (first);
+    };
+    const auto landed = [&] (size_t n)
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+
+                if (firsts.size() >= n)
+                    return true;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return false;
+    };
+
+    batch.addFilesInBackground ({folder.getFullPathName()}, record);
+    batch.addFilesInBackground ({a.getFullPathName()}, record);
+    ASSERT_TRUE (landed (2));
+    EXPECT_EQ (firsts, (std::vector<int32_t> {0, -1}));
+    EXPECT_EQ (pathsOf (batch.snapshot()), juce::StringArray (a.getFullPathName(), b.getFullPathName()));
+
+    // A request made before a clear adds nothing to the list that follows it.
+    const auto many = longWavs ("background many", 40);
+    batch.addFilesInBackground (many, record);
+    batch.clear();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_TRUE (batch.snapshot().empty());
+}

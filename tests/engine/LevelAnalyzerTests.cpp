@@ -114,44 +114,51 @@ float expectedPeak (const Signal& s)
 }
 
 // The quietest half second, worked out over the whole signal at once: every run of
-// five 100 ms sub-blocks, as loud as its loudest sub-block that is not marked digital
-// silence (a run of at least 2 ms of zeros touching it); windows without such a
+// five 100 ms sub-blocks that ends on a whole millisecond, as loud as its loudest
+// sub-block that is not marked digital silence (one holding a frame that ends a run of at
+// least 2 ms of zeros, or the millisecond after such a run); windows without such a
 // sub-block preferred. -100 when there is none.
 double expectedNoise (const Signal& s)
 {
-    const size_t subBlocks = s.size() / subBlock;
-    std::vector<double> power (subBlocks, 0.0);
-    std::vector<bool> silent (subBlocks, false);
+    constexpr size_t slot = subBlock / 100; // 1 ms
+    const size_t slots = s.size() / slot;
+    std::vector<double> sums (s.size() + 1, 0.0);
+    std::vector<bool> silent (slots, false);
     int run = 0;
 
-    for (size_t i = 0; i < subBlocks * subBlock; ++i)
+    for (size_t i = 0; i < slots * slot; ++i)
     {
-        const size_t j = i / subBlock;
-        power[j] += s.power (i) / subBlock;
+        sums[i + 1] = sums[i] + s.power (i);
+        const bool longRun = run >= subBlock / 50; // the run up to the frame before
+
+        if (i % slot == 0 && longRun)
+            silent[i / slot] = true;
+
         run = s.power (i) < 1e-9 ? run + 1 : 0;
 
         if (run >= subBlock / 50)
-        {
-            silent[j] = true;
-
-            if ((i + 1) % subBlock == 0 && j + 1 < subBlocks)
-                silent[j + 1] = true;
-        }
+            silent[i / slot] = true;
     }
 
     double full = -1.0, partial = -1.0;
 
-    for (size_t end = 4; end < subBlocks; ++end)
+    for (size_t end = 500; end <= slots; ++end)
     {
         int sounding = 0;
         double loudest = 0.0;
 
-        for (size_t j = end - 4; j <= end; ++j)
+        for (size_t k = 0; k < 5; ++k)
         {
-            if (! silent[j])
+            const size_t last = end - k * 100, first = last - 100;
+            bool marked = false;
+
+            for (size_t j = first; j < last; ++j)
+                marked = marked || silent[j];
+
+            if (! marked)
             {
                 ++sounding;
-                loudest = std::max (loudest, power[j]);
+                loudest = std::max (loudest, (sums[last * slot] - sums[first * slot]) / subBlock);
             }
         }
 
@@ -732,20 +739,33 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
         const char* name;
         std::vector<double> subBlocks;
         float noise;
+        float tolerance = 0.01f;
+        int offset = 0; // frames of -30 dB before the sub-blocks
     };
 
     const Case cases[] {
         {"the quietest of five sounding sub-blocks", {-30, -30, -30, -30, -30, -50, -50, -50, -50, -50, -30}, -50.0f},
+        // Slid by a millisecond the -40 splits between two sub-blocks, but the louder -30
+        // at the ends comes in: a little under -40.
         {"a window is as loud as its loudest sub-block",
          {-30, -30, -30, -30, -30, -60, -60, -40, -60, -60, -30},
-         -40.0f},
-        // After a sub-block that ends in digital silence the next counts as silent too, so
-        // the window of -70 and four -50 is not a full one and the full ones win.
-        {"a silent run at the end marks the next sub-block",
-         {-30, -30, -30, -30, -30, endsSilent, -70, -50, -50, -50, -50, -30},
-         -30.0f},
+         -40.0f,
+         0.5f},
+        // The window slides, so a quiet half second is found wherever it starts.
+        {"a quiet half second off the 100 ms steps",
+         {-30, -30, -30, -30, -30, -50, -50, -50, -50, -50, -30},
+         -50.0f,
+         0.01f,
+         subBlock / 2},
+        // After a sub-block that ends in digital silence the next millisecond counts as
+        // silent too, so the window of -70 and four -50 is not a full one; slid on, it takes
+        // in the -10 after it, and the full windows of -30 win.
+        {"a silent run at the end marks the next millisecond",
+         {-30, -30, -30, -30, -30, endsSilent, -70, -50, -50, -50, -50, -10},
+         -30.0f,
+         0.05f},
         // Without full windows, windows with two to four sounding sub-blocks count; one is not enough.
-        {"partial windows need two sounding sub-blocks", {-20, -20, -40, zero, zero, zero, zero}, -20.0f},
+        {"partial windows need two sounding sub-blocks", {-20, -20, -40, zero, zero, zero, zero}, -20.0f, 0.05f},
         {"nothing but silence and one sub-block", {-20, zero, zero, zero, zero, zero}, -100.0f},
         {"shorter than half a second", {-30, -30, -30, -30}, -100.0f},
     };
@@ -755,6 +775,10 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
         SCOPED_TRACE (c.name);
         Signal s;
         s.channels = 1;
+        const auto loud = (float) std::pow (10.0, -30.0 / 20.0);
+
+        for (int i = 0; i < c.offset; ++i)
+            s.append (i % 2 == 0 ? loud : -loud, 0.0f);
 
         for (const double level : c.subBlocks)
         {
@@ -772,7 +796,7 @@ TEST (LevelAnalyzer, NoiseFloorIsTheQuietestHalfSecond)
         analyzer.useGivenTruePeak = true;
         const auto r = measure (s, analyzer);
         ASSERT_FALSE (r.noiseGated);
-        EXPECT_NEAR (r.noise, c.noise, 0.01f);
+        EXPECT_NEAR (r.noise, c.noise, c.tolerance);
         EXPECT_NEAR (r.noise, expectedNoise (s), 1e-4);
     }
 }

@@ -59,6 +59,9 @@ TEST (StateXml, AcceptsAndRefuses)
         {"<Lectomat a=1/>", false},
         {"<Lectomat a=\"1\"b=\"2\"/>", false},
         {"<Lectomat a=\"1\" a=\"2\"/>", false},
+        {"<Lectomat a='1' b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1' j='1'/>", true},
+        {"<Lectomat a='1' b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1' a='2'/>", false},
+        {"<Lectomat a='1' b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1' j='1' i='2'/>", false},
         {"<Lectomat a=\"&bogus;\"/>", false},
         {"<Lectomat a=\"&#0;\"/>", false},
         {"<Lectomat a=\"&#xD800;\"/>", false},
@@ -125,4 +128,66 @@ TEST (StateXml, TheFileThatHangsJuceIsRefusedQuickly)
     juce::MemoryBlock data;
     ASSERT_TRUE (file.loadFileAsData (data));
     EXPECT_EQ (Lectomat::readBinaryState (data.getData(), (int) data.getSize()), nullptr);
+}
+
+TEST (StateXml, ManyAttributesAndChildrenAreReadInTimeProportionalToTheText)
+{
+    // Built from the text's own pieces: 40,000 attributes on one element, 200,000 children.
+    std::string attributes = "<Lectomat";
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+    attributes += "/>";
+
+    std::string children = "<Lectomat>";
+    for (int i = 0; i < 200000; ++i)
+        children += "<LastExport kind=\"2\"/>";
+    children += "</Lectomat>";
+
+    // Quadratic work takes seconds here even in an optimised build; linear work takes
+    // milliseconds, also under the sanitizers.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto many = Lectomat::StateXml::read (attributes.data(), attributes.size());
+    const auto wide = Lectomat::StateXml::read (children.data(), children.size());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+
+    ASSERT_NE (many, nullptr);
+    ASSERT_EQ (many->attributes.size(), 40000u);
+    EXPECT_EQ (*many->attribute ("a39999"), "39999");
+    EXPECT_EQ (many->attribute ("a40000"), nullptr);
+    ASSERT_NE (wide, nullptr);
+    EXPECT_EQ (wide->children.size(), 200000u);
+    EXPECT_TRUE (wide->children.back().hasTagName ("LastExport"));
+
+    // A repeat far from the first is still found.
+    const auto repeated = attributes.substr (0, attributes.size() - 2) + " a17=\"x\"/>";
+    EXPECT_EQ (Lectomat::StateXml::read (repeated.data(), repeated.size()), nullptr);
+
+    // JUCE's element would take quadratic time over so many attributes: refused there.
+    EXPECT_EQ (many->toXmlElement(), nullptr);
+    const auto converted = wide->toXmlElement();
+    ASSERT_NE (converted, nullptr);
+    EXPECT_EQ (converted->getNumChildElements(), 200000);
+}
+
+TEST (StateXml, ATextOverTheCapIsRefused)
+{
+    const auto padded = [] (size_t length)
+    {
+        std::string text = "<Lectomat><!--";
+        text.append (length - text.size() - 14, ' ');
+        return text + "--></Lectomat>";
+    };
+
+    for (const auto& [length, accepted] : {std::pair {Lectomat::StateXml::maxStateBytes, true},
+                                           std::pair {Lectomat::StateXml::maxStateBytes + 1, false}})
+    {
+        const auto text = padded (length);
+        ASSERT_EQ (text.size(), length);
+        const auto block = binary (text, (int) text.size());
+        EXPECT_EQ (Lectomat::StateXml::readBinary (block.getData(), (int) block.getSize()) != nullptr, accepted)
+            << length;
+
+        // The text alone has no cap.
+        EXPECT_NE (Lectomat::StateXml::read (text.data(), text.size()), nullptr);
+    }
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
+#include "tests/common/platform/MessagePump.h"
 
 namespace kittest
 {
-/** Runs the message loop on this (the message) thread for about `milliseconds`. */
-void pumpMessagesFor (int milliseconds);
+using testpump::pumpUntil;
 
-/** Runs the message loop until `done` holds or `timeoutMs` passed; returns the
-    milliseconds it took, or -1 on time-out. */
-int pumpUntil (std::function<bool()> done, int timeoutMs);
+/** Runs the message loop on this (the message) thread for about `milliseconds`. */
+inline void pumpMessagesFor (int milliseconds) { testpump::pumpFor (milliseconds); }
 } // namespace kittest

@@ -113,3 +113,50 @@ TEST_F (ScaledEditorTest, ResizingScalesTheContentAndSavesTheRoundedZoom)
     EXPECT_DOUBLE_EQ (tal::getSavedZoom ("Resize", 0.0), 1.5);
     EXPECT_TRUE (kittest::talworksFolder().getChildFile ("Window.settings").existsAsFile());
 }
+
+TEST_F (ScaledEditorTest, OnlyZoomsWithinTheLimitsAreStored)
+{
+    // A window wider than the limits (a host's, or a frame that ignored them) stores the
+    // nearest limit; below them, the smallest zoom.
+    const struct
+    {
+        int width, height;
+        double stored;
+    } cases[] = {{1920, 1061, 2.0}, {2400, 2021, 2.0}, {300, 253, 0.6}, {1188, 1000, 1.25}};
+
+    auto editor = makeEditor ("Limits kept");
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_DOUBLE_EQ (tal::getSavedZoom ("Limits kept", 0.0), c.stored) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F (ScaledEditorTest, AStoredZoomOutsideTheLimitsIsClampedWhenRead)
+{
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr) << "needs a display (run under xvfb-run)";
+
+    // What another version or a hand-edited file may hold; "nan" and "inf" are no zoom, and
+    // the default stands for them.
+    const struct
+    {
+        const char* stored;
+        double opensAt;
+    } cases[] = {
+        {"2.02", tal::ScaledEditor::fitScaleToArea (2.0, 950, 800, display->userArea)},
+        {"0.1", 0.6},
+        {"-3", 0.6},
+        {"nan", tal::ScaledEditor::fitScaleToArea (0.75, 950, 800, display->userArea)},
+        {"inf", tal::ScaledEditor::fitScaleToArea (0.75, 950, 800, display->userArea)},
+    };
+
+    for (const auto& c : cases)
+    {
+        tal::windowSettings().setValue (tal::zoomKey ("Clamped"), c.stored);
+        auto editor = makeEditor ("Clamped", 0.75);
+        EXPECT_EQ (editor->getWidth(), juce::roundToInt (950 * c.opensAt)) << c.stored;
+        EXPECT_EQ (editor->getHeight(), juce::roundToInt (800 * c.opensAt)) << c.stored;
+    }
+}

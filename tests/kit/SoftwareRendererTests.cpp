@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "kit/HouseFonts.h"
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
 
 namespace
 {

@@ -58,4 +58,24 @@ assert tone["history"]["events"][0][0] < 0.01
 assert tone["elapsed"] >= 0
 assert nonfinite["error"] == "" and nonfinite["record"]["peak"] == 100.0
 assert absent["error"] == "Couldn't read this file." and absent["history"] is None
+
+# --part measures a part through the file batch; it reads as the same frames cut out by sox.
+speech = os.path.join(scratch, "speech.wav")
+subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "1", "-b", "16", speech,
+                "synth", "4", "pinknoise", "tremolo", "3", "90", "gain", "-12"], check=True)
+cut = os.path.join(scratch, "cut.wav")
+subprocess.run(["sox", speech, cut, "trim", "44100s", "=143325s"], check=True)
+out = subprocess.run([tool, "--part", "1", "3.25", speech], check=True, stdout=subprocess.PIPE, text=True).stdout
+part = json.loads(out, parse_constant=reject)
+whole = json.loads(subprocess.run([tool, cut], check=True, stdout=subprocess.PIPE, text=True).stdout,
+                   parse_constant=reject)
+assert part["error"] == "" and part["partStart"] == 1.0 and part["partEnd"] == 3.25, part
+assert whole["partStart"] == -1.0, whole
+for key in ["seconds", "rms", "peak", "truePeak", "noise", "noiseGated", "gapSilence", "channels"]:
+    assert part["record"][key] == whole["record"][key], (key, part["record"][key], whole["record"][key])
+
+short = json.loads(subprocess.run([tool, "--part", "1", "1.5", speech], check=True, stdout=subprocess.PIPE,
+                                  text=True).stdout, parse_constant=reject)
+assert short["error"] == "Too short to measure: pick at least a second.", short["error"]
+assert subprocess.run([tool, "--part", "1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 2
 print("ok")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/plugin/HostileStates.h"
 #include "tests/plugin/LectomatProcessorTestHost.h"
 
 #include <thread>
@@ -8,18 +9,19 @@ using ProcessorTestHost::Host;
 
 namespace
 {
-// A processor that has committed an export of 1.5 s with two peak events over -3 dBFS.
+// 1.5 s of chapter (150 blocks) with two peak events over -3 dBFS.
+float chapter (int64_t frame, int channel)
+{
+    const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
+    const float level = burst ? 0.95f : 0.1f;
+    return level * (float) std::sin ((double) frame * 0.13 + channel);
+}
+
+// A processor that has committed an export of that chapter.
 void makeExport (LectomatProcessor& p)
 {
     p.setNonRealtime (true);
     Host host (p);
-    const auto chapter = [] (int64_t frame, int channel)
-    {
-        const bool burst = (frame >= 9600 && frame < 9700) || (frame >= 52800 && frame < 52900);
-        const float level = burst ? 0.95f : 0.1f;
-        return level * (float) std::sin ((double) frame * 0.13 + channel);
-    };
-
     host.play (150, chapter);
     host.stop();
     p.pollResults (1.0);
@@ -404,4 +406,215 @@ TEST (LectomatProcessorState, TextThatIsNotUtf8IsIgnored)
         p.setStateInformation (out.getData(), (int) out.getDataSize());
         EXPECT_EQ (p.lastExport.record.kind, 0);
     }
+}
+
+TEST (LectomatProcessorState, AnExportIsSavedFromItsLastBlockOn)
+{
+    // The state is read with no timer tick after the render: after its last block, after
+    // the block that ends it, after the host prepared again, and after a playback too.
+    enum class After
+    {
+        lastBlock,
+        endingBlock,
+        prepare,
+        playback
+    };
+
+    LectomatProcessor reference;
+    makeExport (reference);
+    const auto expected = reference.lastExport;
+    ASSERT_EQ (expected.record.kind, 2);
+
+    for (const auto after : {After::lastBlock, After::endingBlock, After::prepare, After::playback})
+    {
+        SCOPED_TRACE ((int) after);
+        LectomatProcessor p;
+        p.setNonRealtime (true);
+        Host host (p);
+        host.play (150, chapter);
+
+        if (after == After::endingBlock)
+            host.stop();
+
+        if (after == After::prepare || after == After::playback)
+        {
+            p.setNonRealtime (false);
+            p.prepareToPlay (48000.0, 480);
+        }
+
+        if (after == After::playback)
+        {
+            host.play (80);
+            host.stop();
+        }
+
+        LectomatProcessor fresh;
+        restore (fresh, stateOf (p));
+        const auto& got = fresh.lastExport;
+        EXPECT_EQ (toValues (got.record), toValues (expected.record));
+        EXPECT_GT (got.finishedAt, 0);
+        ASSERT_NE (got.history, nullptr);
+        EXPECT_EQ (got.history->columns, expected.history->columns);
+        EXPECT_EQ (got.history->eventsKept, expected.history->eventsKept);
+        EXPECT_EQ (got.history->eventsTotal, expected.history->eventsTotal);
+
+        for (int i = 0; i < got.history->columns; ++i)
+            EXPECT_EQ (got.history->power[i], expected.history->power[i]) << i;
+
+        // Once the timer has run, the state is still the same export.
+        p.pollResults (1.0);
+        LectomatProcessor later;
+        restore (later, stateOf (p));
+        EXPECT_EQ (toValues (later.lastExport.record), toValues (expected.record));
+    }
+}
+
+TEST (LectomatProcessorState, AShortOrCommittedTakeDoesNotReplaceTheSavedExport)
+{
+    LectomatProcessor p;
+    makeExport (p);
+    const auto expected = toValues (p.lastExport.record);
+
+    // A 0.3 s render that the host has not ended: too short to be an export.
+    p.setNonRealtime (true);
+    Host host (p);
+    host.play (30);
+
+    LectomatProcessor fresh;
+    restore (fresh, stateOf (p));
+    EXPECT_EQ (toValues (fresh.lastExport.record), expected);
+}
+
+TEST (LectomatProcessorState, ClearAfterAStalledRenderSavesNoExport)
+{
+    // A render that the host stopped feeding is committed after 1.5 s; Clear then empties
+    // the state although the render never ended.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    host.play (80);
+    p.pollResults (1.0);
+    p.pollResults (2.6);
+    ASSERT_EQ (p.lastExport.record.pass, 1);
+
+    p.clearResults();
+    const auto state = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("LastExport"), nullptr);
+
+    // The host goes on with it and ends it: it counts again.
+    host.play (20);
+    host.stop();
+    p.pollResults (3.0);
+    LectomatProcessor fresh;
+    restore (fresh, stateOf (p));
+    EXPECT_EQ (fresh.lastExport.record.pass, 1);
+    EXPECT_NEAR (fresh.lastExport.record.seconds, 1.0f, 1.0e-5f);
+}
+
+TEST (LectomatProcessorState, HostileStatesAreReadAtOnceOrIgnored)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool restored; // false: over the size cap, so the export made before stays
+    };
+
+    const Case cases[] {
+        {"40,000 attributes", HostileStates::manyAttributesText (40000), true},
+        {"40,000 children", HostileStates::manyChildrenText (40000), true},
+        {"200,000 children", HostileStates::manyChildrenText (200000), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LectomatProcessor p;
+        makeExport (p);
+        const auto before = toValues (p.lastExport.record);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        restore (p, HostileStates::binary (c.text));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+
+        if (c.restored)
+        {
+            EXPECT_EQ (p.lastExport.record.kind, 2);
+            EXPECT_NE (toValues (p.lastExport.record), before);
+            EXPECT_EQ (p.lastExport.history, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (toValues (p.lastExport.record), before);
+        }
+    }
+
+    // What the 40,000 attributes carry among them is read as any state's values.
+    LectomatProcessor p;
+    restore (p, HostileStates::binary (HostileStates::manyAttributesText (40000)));
+    EXPECT_FLOAT_EQ (p.lastExport.record.seconds, 12.5f);
+    EXPECT_FLOAT_EQ (p.lastExport.record.rms, -20.0f);
+    EXPECT_TRUE (p.lastExport.record.finished);
+}
+
+TEST (LectomatProcessorState, AHostThreadSavingWhileRendersRunFindsEachOneAfterItsLastBlock)
+{
+    // The audio thread renders exports one after another, the message thread polls, and a
+    // host thread saves after each render's last block: the state holds that render or a
+    // later one.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    constexpr int renders = 20;
+    std::atomic<int> rendered {0};
+    std::atomic<bool> done {false};
+
+    std::thread audio (
+        [&]
+        {
+            for (int r = 1; r <= renders; ++r)
+            {
+                host.play (60, ProcessorTestHost::sine (0.1f + 0.02f * (float) r));
+                rendered = r;
+                host.position += 48000; // the next render starts elsewhere
+            }
+        });
+
+    std::thread saver (
+        [&]
+        {
+            for (int seen = 0; seen < renders;)
+            {
+                const int r = rendered;
+
+                if (r == seen)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+
+                const auto state = stateOf (p);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+                const auto* lastExport = xml != nullptr ? xml->getChildByName ("LastExport") : nullptr;
+
+                if (lastExport == nullptr)
+                {
+                    ADD_FAILURE() << "saved without render " << r;
+                    break;
+                }
+
+                EXPECT_GE (lastExport->getIntAttribute ("pass"), r);
+                seen = r;
+            }
+
+            done = true;
+        });
+
+    for (double now = 0.0; ! done; now += 0.001)
+        p.pollResults (now);
+
+    audio.join();
+    saver.join();
 }

@@ -189,22 +189,67 @@ TEST (LectomatProcessor, OfflineHostThatReportedPlayingEndsWhenPlayingStops)
     EXPECT_NEAR (p.lastExport.record.seconds, 0.6f, 1.0e-5f);
 }
 
-TEST (LectomatProcessor, PrepareDuringTakeEndsItWithoutFinishedValues)
+TEST (LectomatProcessor, PrepareOrReleaseDuringTakeEndsItWithItsFinishedValues)
+{
+    struct Case
+    {
+        bool offline;
+        bool release; // releaseResources rather than prepareToPlay
+    };
+
+    for (const auto c : {Case {true, false}, Case {true, true}, Case {false, false}, Case {false, true}})
+    {
+        SCOPED_TRACE (juce::String (c.offline ? "offline" : "realtime") + (c.release ? ", released" : ", prepared"));
+
+        // The same take ended by a block with playing off gives the reference.
+        LectomatProcessor reference;
+        reference.setNonRealtime (c.offline);
+        Host referenceHost (reference);
+        referenceHost.play (60, sine (0.3f));
+        referenceHost.stop();
+        reference.pollResults (1.0);
+        const auto& expected = c.offline ? reference.lastExport : reference.lastPlayback;
+        ASSERT_EQ (expected.record.kind, c.offline ? 2 : 1);
+
+        LectomatProcessor p;
+        p.setNonRealtime (c.offline);
+        Host host (p);
+        host.play (60, sine (0.3f));
+
+        if (c.release)
+            p.releaseResources();
+        else
+            p.prepareToPlay (48000.0, 480);
+
+        // One tick, long before the 1.5 s of the stalled-take rule.
+        p.pollResults (1.0);
+        const auto& got = c.offline ? p.lastExport : p.lastPlayback;
+        EXPECT_EQ (toValues (got.record), toValues (expected.record));
+        ASSERT_NE (got.history, nullptr);
+        EXPECT_EQ (got.history->columns, expected.history->columns);
+        EXPECT_EQ (p.lastSource, c.offline ? 2 : 1);
+        EXPECT_FALSE (p.liveRunning);
+        EXPECT_TRUE (p.live.record.finished);
+
+        // The next block starts a new take.
+        host.play (10);
+        EXPECT_EQ (p.takeCounter, 2);
+        p.pollResults (1.1);
+        EXPECT_EQ (p.live.record.pass, 2);
+        EXPECT_NEAR (p.live.record.seconds, 0.1f, 1.0e-5f);
+    }
+}
+
+TEST (LectomatProcessor, PrepareWithoutATakeChangesNothing)
 {
     LectomatProcessor p;
     Host host (p);
-
-    host.play (60);
-    p.prepareToPlay (48000.0, 480);
+    p.prepareToPlay (44100.0, 512);
+    p.releaseResources();
     p.pollResults (1.0);
-    EXPECT_EQ (p.lastPlayback.record.kind, 0);
-    EXPECT_TRUE (p.liveRunning);
-
-    host.play (10);
-    EXPECT_EQ (p.takeCounter, 2);
-    p.pollResults (1.1);
-    EXPECT_EQ (p.live.record.pass, 2);
-    EXPECT_NEAR (p.live.record.seconds, 0.1f, 1.0e-5f);
+    EXPECT_EQ (p.takeCounter, 0);
+    EXPECT_EQ (p.live.record.kind, 0);
+    EXPECT_EQ (p.resultsChanged, 0);
 }
 
 TEST (LectomatProcessor, MonoLayoutMetersAndMeasuresOneChannel)
@@ -450,6 +495,46 @@ TEST (LectomatProcessorResults, LateLiveValuesOfCommittedTakeAreIgnored)
     EXPECT_TRUE (p.live.record.finished);
 }
 
+TEST (LectomatProcessorResults, TakesThatEndBetweenTwoTicksAreAllCommitted)
+{
+    // An offline render, then at once a playback that also ends before the timer runs:
+    // the render stays the last export, with its own level map.
+    LectomatProcessor p;
+    p.setNonRealtime (true);
+    Host host (p);
+    host.play (100, sine (0.9f));
+    p.setNonRealtime (false);
+    p.prepareToPlay (48000.0, 480);
+    host.play (70, sine (0.05f));
+    host.stop();
+    p.pollResults (1.0);
+
+    EXPECT_EQ (p.lastExport.record.pass, 1);
+    EXPECT_NEAR (p.lastExport.record.seconds, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (p.lastExport.record.peak, 20.0f * std::log10 (0.9f), 0.01f);
+    ASSERT_NE (p.lastExport.history, nullptr);
+    EXPECT_EQ (p.lastExport.history->columns, 10);
+    EXPECT_EQ (p.lastPlayback.record.pass, 2);
+    ASSERT_NE (p.lastPlayback.history, nullptr);
+    EXPECT_EQ (p.lastPlayback.history->columns, 7);
+    EXPECT_EQ (p.live.record.pass, 2);
+    EXPECT_EQ (p.lastSource, 1);
+
+    // A full queue keeps its older takes and the newest one.
+    const int takes = LectomatProcessor::finishedQueueLength + 3;
+
+    for (int t = 0; t < takes; ++t)
+    {
+        host.play (60);
+        host.position += 48000; // a jump: the next block starts another take
+    }
+
+    host.stop();
+    p.pollResults (2.0);
+    EXPECT_EQ (p.lastPlayback.record.pass, 2 + takes);
+    EXPECT_EQ (p.highestCommittedTake, 2 + takes);
+}
+
 TEST (LectomatProcessorResults, StalledTakeIsCommittedAfterOneAndAHalfSeconds)
 {
     LectomatProcessor p;
@@ -602,9 +687,11 @@ TEST (LectomatProcessorResults, SequenceCountersWrapAround)
     LectomatProcessor p;
     const int32_t nearTheTop = std::numeric_limits<int32_t>::max() - 1;
     p.liveSlot.sequence = nearTheTop;
-    p.finishedSlot.sequence = nearTheTop;
+    for (auto& slot : p.finishedQueue)
+        slot.sequence = nearTheTop;
+    p.finishedWritten = p.finishedRead = std::numeric_limits<uint32_t>::max();
     p.mapSlot.sequence = nearTheTop;
-    p.liveSeen = p.finishedSeen = p.mapSeen = nearTheTop;
+    p.liveSeen = p.mapSeen = nearTheTop;
 
     Host host (p);
     host.play (60);

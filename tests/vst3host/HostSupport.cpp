@@ -62,7 +62,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (const juce::File& bundle,
 
 void playTake (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, int samples, double rate,
                int blockSize, bool offline,
-               const std::function<bool (int block, int start, const juce::AudioBuffer<float>& buffer)>& afterBlock)
+               const std::function<bool (int block, int start, const juce::AudioBuffer<float>& buffer)>& afterBlock,
+               TakeEnd end)
 {
     PlayHead head;
     head.rate = rate;
@@ -89,13 +90,16 @@ void playTake (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>
             break;
     }
 
-    head.position = samples;
-    head.playing = false;
-    buffer.setSize (2, blockSize);
-    buffer.clear();
-    plugIn.processBlock (buffer, midi);
+    if (end == TakeEnd::stopBlock)
+    {
+        head.position = samples;
+        head.playing = false;
+        buffer.setSize (2, blockSize);
+        buffer.clear();
+        plugIn.processBlock (buffer, midi);
+        plugIn.releaseResources();
+    }
 
-    plugIn.releaseResources();
     plugIn.setPlayHead (nullptr);
 }
 

@@ -30,14 +30,24 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double* rate = nullp
 /** The bundle's one plug-in, or nothing. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugIn (const juce::File& bundle, double rate, int blockSize);
 
-/** A take as a host sends it: the play head moves block by block while playing, then one
-    block with playing off ends it. Offline it is an export, in real time a playback.
-    `afterBlock` gets each block's number, its first sample and the buffer the plug-in
-    returned; returning false ends the take there. */
+/** How a host ends a take: with one block with playing off and then releasing the plug-in,
+    or not at all after its last block, as hosts do that prepare the plug-in again at once. */
+enum class TakeEnd
+{
+    stopBlock,
+    lastBlock
+};
+
+/** A take as a host sends it: the plug-in is prepared, the play head moves block by block
+    while playing, then the take ends as `end` says. Offline it is an export, in real time
+    a playback. `afterBlock` gets each block's number, its first sample and the buffer the
+    plug-in returned; returning false ends the take there. JUCE's host passes a prepare on
+    to the plug-in only when the block size or rate changed. */
 void playTake (
     juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, int samples, double rate, int blockSize,
     bool offline,
-    const std::function<bool (int block, int start, const juce::AudioBuffer<float>& buffer)>& afterBlock = {});
+    const std::function<bool (int block, int start, const juce::AudioBuffer<float>& buffer)>& afterBlock = {},
+    TakeEnd end = TakeEnd::stopBlock);
 
 /** The processor's own state inside the host's: JUCE's host keeps the component's state
     as Base64 under IComponent. */

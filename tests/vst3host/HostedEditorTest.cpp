@@ -14,6 +14,7 @@
 
 using HostSupport::processorState;
 using HostSupport::readAudio;
+using HostSupport::TakeEnd;
 using HostSupport::waitForLastExport;
 
 namespace
@@ -146,6 +147,14 @@ int differingPixels (const juce::Image& a, const juce::Image& b, const std::vect
     return count;
 }
 
+// Waits until the wall clock's minute has `seconds` left, so that finish times taken
+// within them read alike on the screen.
+void waitForMinuteWithRoom (int seconds)
+{
+    while (juce::Time::getCurrentTime().getSeconds() > 59 - seconds)
+        pump (200);
+}
+
 int differingPixelsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
     return differingPixels (a.getClippedImage (area), b.getClippedImage (area), {});
@@ -174,9 +183,20 @@ TEST (HostedEditor, OfflineRenderShowsTheFileCheckAsLastExportAndARestoredStateS
         const auto empty = open.screenshot ("1-opened");
 
         // A playback take first: with no export yet, the editor turns to Playback.
+        waitForMinuteWithRoom (15);
         playThrough (*plugIn, audio, 44100, false);
         pump (800);
         const auto playback = open.screenshot ("2-after-playback");
+
+        // The same playback again, cut by the host preparing the plug-in at once (for a new
+        // block size, so that the prepare reaches it): shown as the same finished playback
+        // well before a take that stopped getting audio would count, 1.5 s after its last.
+        HostSupport::playTake (*plugIn, audio, 44100, 44100.0, 512, false, {}, TakeEnd::lastBlock);
+        plugIn->prepareToPlay (44100.0, 256);
+        pump (400);
+        const auto cut = open.screenshot ("2b-after-cut-playback");
+        EXPECT_LE (differingPixels (cut, playback, {meterArea}), 20)
+            << "the playback cut by the host's prepare is not shown as a finished playback";
 
         playThrough (*plugIn, audio, audio.getNumSamples(), true);
         state = waitForLastExport (*plugIn, hostState);

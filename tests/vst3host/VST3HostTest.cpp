@@ -17,6 +17,7 @@
 using HostSupport::loadPlugIn;
 using HostSupport::processorState;
 using HostSupport::readAudio;
+using HostSupport::TakeEnd;
 using HostSupport::waitForLastExport;
 
 namespace
@@ -38,24 +39,26 @@ juce::File makeChapter()
 // An offline bounce that checks the plug-in hands every block back unchanged.
 // `betweenBlocks` runs after each block with its number.
 void render (juce::AudioPluginInstance& plugIn, const juce::AudioBuffer<float>& audio, double rate, int blockSize,
-             const std::function<void (int)>& betweenBlocks = {})
+             const std::function<void (int)>& betweenBlocks = {}, TakeEnd end = TakeEnd::stopBlock)
 {
-    HostSupport::playTake (plugIn, audio, audio.getNumSamples(), rate, blockSize, true,
-                           [&] (int block, int start, const juce::AudioBuffer<float>& buffer)
-                           {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < buffer.getNumSamples(); ++i)
-                                       if (buffer.getSample (ch, i) != audio.getSample (ch, start + i))
-                                       {
-                                           ADD_FAILURE() << "the audio was changed at sample " << start + i;
-                                           return false;
-                                       }
+    HostSupport::playTake (
+        plugIn, audio, audio.getNumSamples(), rate, blockSize, true,
+        [&] (int block, int start, const juce::AudioBuffer<float>& buffer)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (buffer.getSample (ch, i) != audio.getSample (ch, start + i))
+                    {
+                        ADD_FAILURE() << "the audio was changed at sample " << start + i;
+                        return false;
+                    }
 
-                               if (betweenBlocks)
-                                   betweenBlocks (block);
+            if (betweenBlocks)
+                betweenBlocks (block);
 
-                               return true;
-                           });
+            return true;
+        },
+        end);
 }
 
 // The plug-in's editor as a host shows it: the host's window for the plug-in's view, in a
@@ -103,6 +106,52 @@ juce::var measureWithTool (const juce::File& file)
     const auto output = tool.readAllProcessOutput();
     tool.waitForProcessToFinish (60000);
     return juce::JSON::parse (output.upToFirstOccurrenceOf ("\n", false, false));
+}
+
+// The processor's state that a new instance gives back after restoring the host's state.
+std::unique_ptr<juce::XmlElement> restoreInFreshInstance (const juce::MemoryBlock& hostState, double rate,
+                                                          int blockSize)
+{
+    auto fresh = loadPlugIn (bundle, rate, blockSize);
+
+    if (fresh == nullptr)
+        return {};
+
+    fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock restoredHostState;
+    fresh->getStateInformation (restoredHostState);
+    return processorState (restoredHostState);
+}
+
+// The export's figures equal measureFile's on the same file (through the developers'
+// measuring tool); the take number and the host time belong to the take, not to the audio.
+void expectFileCheckFigures (const juce::XmlElement& lastExport, const juce::File& chapter)
+{
+    if (measureTool == juce::File())
+    {
+        ADD_FAILURE() << "no measuring tool given: the values cannot be compared";
+        return;
+    }
+
+    const auto measured = measureWithTool (chapter);
+    const auto record = measured["record"];
+    ASSERT_TRUE (record.isObject()) << "lectomat-measure gave no record";
+
+    for (const auto* name : valueNames)
+    {
+        if (juce::String (name) == "pass" || juce::String (name) == "startSeconds")
+            continue;
+
+        EXPECT_FLOAT_EQ ((float) lastExport.getDoubleAttribute (name), (float) (double) record[name]) << name;
+    }
+
+    EXPECT_GT ((double) record["truePeak"], (double) record["peak"] - 0.01);
+    EXPECT_GT ((double) record["head"], 1.0);  // the fixture has room tone to compare
+    EXPECT_GT ((double) record["peak"], -3.0); // ...and peaks over -3 dBFS for the map's events
+
+    const auto* map = lastExport.getChildByName ("Map");
+    ASSERT_NE (map, nullptr);
+    EXPECT_EQ (map->getIntAttribute ("eventsTotal"), (int) measured["history"]["eventsTotal"]);
 }
 } // namespace
 
@@ -156,42 +205,10 @@ TEST (VST3Host, OfflineRenderSavesTheExportThatMeasureFileGives)
     EXPECT_NEAR (lastExport->getDoubleAttribute ("seconds"), audio.getNumSamples() / rate, 1.0e-5);
     ASSERT_NE (lastExport->getChildByName ("Map"), nullptr);
 
-    if (measureTool == juce::File())
-    {
-        ADD_FAILURE() << "no measuring tool given: the values cannot be compared";
-    }
-    else
-    {
-        const auto measured = measureWithTool (chapter);
-        const auto record = measured["record"];
-        ASSERT_TRUE (record.isObject()) << "lectomat-measure gave no record";
-
-        // Everything measured equals measureFile on the same file; the take number and the
-        // host time belong to the take, not to the audio.
-        for (const auto* name : valueNames)
-        {
-            if (juce::String (name) == "pass" || juce::String (name) == "startSeconds")
-                continue;
-
-            EXPECT_FLOAT_EQ ((float) lastExport->getDoubleAttribute (name), (float) (double) record[name]) << name;
-        }
-
-        EXPECT_GT ((double) record["truePeak"], (double) record["peak"] - 0.01);
-        EXPECT_GT ((double) record["head"], 1.0);  // the fixture has room tone to compare
-        EXPECT_GT ((double) record["peak"], -3.0); // ...and peaks over -3 dBFS for the map's events
-
-        const auto* map = lastExport->getChildByName ("Map");
-        EXPECT_EQ (map->getIntAttribute ("eventsTotal"), (int) measured["history"]["eventsTotal"]);
-    }
+    expectFileCheckFigures (*lastExport, chapter);
 
     // A fresh instance restores the state and gives it back.
-    auto fresh = loadPlugIn (bundle, rate, blockSize);
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
-
-    juce::MemoryBlock restoredHostState;
-    fresh->getStateInformation (restoredHostState);
-    const auto restored = processorState (restoredHostState);
+    const auto restored = restoreInFreshInstance (hostState, rate, blockSize);
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << "\n" << state->toString();
 }
@@ -260,6 +277,62 @@ TEST (VST3Host, EditorOpensAndClosesWhileAnExportRunsAndLosesNothing)
 
     ASSERT_NE (got->getChildByName ("Map"), nullptr);
     EXPECT_TRUE (got->getChildByName ("Map")->isEquivalentTo (want->getChildByName ("Map"), false));
+}
+
+TEST (VST3Host, RenderFollowedAtOnceByAPlaybackStaysTheLastExport)
+{
+    const auto chapter = makeChapter();
+    double rate = 0.0;
+    const auto audio = readAudio (chapter, &rate);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+
+    auto plugIn = loadPlugIn (bundle, rate, 512);
+    ASSERT_NE (plugIn, nullptr);
+
+    // The render's last block, then at once the host prepares for real time (a new block
+    // size, so the prepare reaches the plug-in) and plays two seconds; no timer runs between.
+    render (*plugIn, audio, rate, 512, {}, TakeEnd::lastBlock);
+    HostSupport::playTake (*plugIn, audio, (int) (2 * rate), rate, 256, false);
+
+    juce::MemoryBlock hostState;
+    const auto state = waitForLastExport (*plugIn, hostState);
+    ASSERT_NE (state, nullptr) << "the render was lost";
+    const auto* lastExport = state->getChildByName ("LastExport");
+    EXPECT_EQ (lastExport->getDoubleAttribute ("kind"), 2.0);
+    EXPECT_EQ (lastExport->getDoubleAttribute ("pass"), 1.0);
+    expectFileCheckFigures (*lastExport, chapter);
+}
+
+TEST (VST3Host, RenderSavedAtOnceRestoresToThatExportInANewInstance)
+{
+    const auto chapter = makeChapter();
+    double rate = 0.0;
+    const auto audio = readAudio (chapter, &rate);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+
+    // Saved right after the render's last block, and right after the block that ends it:
+    // in neither case has the plug-in's timer run.
+    for (const auto end : {TakeEnd::lastBlock, TakeEnd::stopBlock})
+    {
+        SCOPED_TRACE (end == TakeEnd::lastBlock ? "after the last block" : "after the ending block");
+        auto plugIn = loadPlugIn (bundle, rate, 512);
+        ASSERT_NE (plugIn, nullptr);
+        render (*plugIn, audio, rate, 512, {}, end);
+
+        juce::MemoryBlock hostState;
+        plugIn->getStateInformation (hostState);
+        const auto saved = processorState (hostState);
+        ASSERT_NE (saved, nullptr);
+        ASSERT_NE (saved->getChildByName ("LastExport"), nullptr) << "saved without the export";
+
+        const auto restored = restoreInFreshInstance (hostState, rate, 512);
+        ASSERT_NE (restored, nullptr);
+        const auto* lastExport = restored->getChildByName ("LastExport");
+        ASSERT_NE (lastExport, nullptr);
+        EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false));
+        EXPECT_EQ (lastExport->getDoubleAttribute ("finished"), 1.0);
+        expectFileCheckFigures (*lastExport, chapter);
+    }
 }
 
 int main (int argc, char** argv)

@@ -2,11 +2,15 @@
 // header is first included.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "kit/WindowEventWake.h"
+#include "kit/platform/WindowEventWake.h"
+
+#include "kit/platform/CheckedJuceVersion.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
+
+static_assert (tal::platform::isCheckedJuceVersion, "recheck what kit/platform/CheckedJuceVersion.h lists");
 
 namespace tal
 {

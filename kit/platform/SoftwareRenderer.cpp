@@ -1,9 +1,13 @@
-#include "kit/SoftwareRenderer.h"
+#include "kit/platform/SoftwareRenderer.h"
+
+#include "kit/platform/CheckedJuceVersion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+
+static_assert (tal::platform::isCheckedJuceVersion, "recheck what kit/platform/CheckedJuceVersion.h lists");
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "KitTestMessages.h"
-#include "kit/WindowEventWake.h"
+#include "tests/kit/KitTestMessages.h"
+#include "kit/platform/WindowEventWake.h"
 
 #include <poll.h>
 
