@@ -293,7 +293,7 @@ TEST (StandaloneApp, InitialiseOpensTheWindowWithTheCommandLineFiles)
         structuretest::writeTone (again, 0.3);
         const auto handOverAndWait = [&]
         {
-            EXPECT_TRUE (InstanceLink::handOver (quoted (again), 3000));
+            EXPECT_TRUE (apptest::handOverFromALaterLaunch (quoted (again), 3000));
             structuretest::pumpMessagesFor (100);
             EXPECT_TRUE (structuretest::waitForAdds (editor));
             return structuretest::waitUntilChecked (*app.processor);
