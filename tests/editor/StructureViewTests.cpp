@@ -333,6 +333,7 @@ TEST (StructureView, ProgressOfAFileNotShownRepaintsOnlyTheStatusLine)
     LectomatEditor e (*processor);
     auto& recorder = recordRepaints (e);
     e.addFiles ({shortFile.getFullPathName(), longFile.getFullPathName()});
+    ASSERT_TRUE (structuretest::waitForAdds (e));
     ASSERT_EQ (e.selectedFile, 0);
 
     // The first file, checked, stays shown while the second one is checked.

@@ -103,6 +103,9 @@ struct Case
 
 std::string nameOf (const ::testing::TestParamInfo<Case>& info) { return info.param.what; }
 
+// Printed by name: GoogleTest would otherwise dump the case's bytes, padding and all.
+void PrintTo (const Case& c, std::ostream* os) { *os << c.what; }
+
 const Case cases[] = {
     {"PassingWavChapter",
      "advice-pass.wav",
