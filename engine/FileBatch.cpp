@@ -2,6 +2,7 @@
 
 #include "engine/FileType.h"
 #include "engine/MeasureFile.h"
+#include "engine/platform/RegularFile.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -29,7 +30,7 @@ namespace
         static FileStamp of (const juce::String& path)
         {
             const juce::File file (path);
-            return {file.getSize(), file.getLastModificationTime().toMilliseconds()};
+            return {file.getSize(), Platform::lastWriteMillis (file)};
         }
 
         bool matches (const FileBatch::Entry& entry) const

@@ -4,6 +4,8 @@
 #include "Fixtures.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <set>
 #include <thread>
@@ -500,6 +502,14 @@ void exportAgain (const juce::File& chapter, const juce::File& newContents)
     chapter.setLastModificationTime (before + juce::RelativeTime::seconds (2.0));
 }
 
+// Sets the file's last-write time to the millisecond: JUCE sets whole seconds only.
+void setLastWrite (const juce::File& file, int64_t millis)
+{
+    const timespec at {(time_t) (millis / 1000), (long) (millis % 1000) * 1000000L};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ (utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
 bool done (const FileBatch::Entry& e) { return e.state >= 2; }
 
 // Copies of the short fixture under these names in a fresh folder; their full paths.
@@ -567,6 +577,34 @@ TEST (FileBatch, ChangedFileIsCheckedAgainInItsPlaceAndUnchangedOnesAreSkipped)
     EXPECT_EQ (batch.snapshot()[1].version, checked[1].version);
 }
 
+TEST (FileBatch, FileExportedAgainWithinTheSecondAtTheSameSizeIsCheckedAgain)
+{
+    const auto path = shortWavCopies ("again-same-second", {"Ch 1.wav"})[0];
+    const juce::File chapter (path);
+    const int64_t second = 1767225600000; // a whole second
+    setLastWrite (chapter, second + 100);
+
+    FileBatch batch;
+    batch.addFiles ({path});
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    ASSERT_GT (batch.snapshot().front().result.record.rms, -99.0f);
+
+    // The same size, its audio now silence, written 400 ms later within the same second.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (chapter.loadFileAsData (bytes));
+        std::fill (static_cast<char*> (bytes.getData()) + 44, static_cast<char*> (bytes.getData()) + bytes.getSize(),
+                   0);
+        ASSERT_TRUE (chapter.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    setLastWrite (chapter, second + 500);
+
+    EXPECT_EQ (batch.addFiles ({path}), 0);
+    ASSERT_TRUE (waitUntil (batch, allFinished));
+    EXPECT_EQ (batch.snapshot().front().result.record.rms, -100.0f);
+    EXPECT_EQ (batch.snapshot().front().checkedTime, second + 500);
+}
+
 TEST (FileBatch, FileDeletedAndWrittenAgainIsCheckedAgain)
 {
     const auto folder = freshFolder ("rewritten");
@@ -588,7 +626,7 @@ TEST (FileBatch, FileDeletedAndWrittenAgainIsCheckedAgain)
     // Written again with the very same bytes: a new file all the same.
     const auto time = first.checkedTime;
     ASSERT_TRUE (shortWav().copyFileTo (chapter));
-    chapter.setLastModificationTime (juce::Time (time) + juce::RelativeTime::seconds (3.0));
+    setLastWrite (chapter, time + 3000);
     EXPECT_EQ (batch.addFiles ({chapter.getFullPathName()}), 0);
     ASSERT_TRUE (waitUntil (batch, allFinished));
 
