@@ -32,6 +32,14 @@ juce::File scratchFolder()
     return folder;
 }
 
+juce::File freshFolder (const juce::String& group, const juce::String& name)
+{
+    auto folder = scratchFolder().getChildFile (group).getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
 juce::Image paintComponent (juce::Component& component, float scale)
 {
     const auto w = juce::roundToInt (component.getWidth() * scale);

@@ -26,4 +26,7 @@ juce::Image paintComponent (juce::Component& component, float scale = 1.0f);
 
 /** Where a test may write images to look at (not committed). */
 juce::File scratchFolder();
+
+/** An empty folder of the scratch folder, `group/name`, made afresh for one test. */
+juce::File freshFolder (const juce::String& group, const juce::String& name);
 } // namespace editortest

@@ -8,13 +8,7 @@
 // A chapter fixed in the project, exported again over the same name and dropped in again.
 namespace
 {
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = editortest::scratchFolder().getChildFile ("files-again").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
-}
+juce::File freshFolder (const juce::String& name) { return editortest::freshFolder ("files-again", name); }
 
 bool waitUntilDone (LectomatEditor& editor, const LectomatProcessor& p)
 {

@@ -15,13 +15,7 @@ using structuretest::makeProcessor;
 
 namespace
 {
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = editortest::scratchFolder().getChildFile ("files-drop").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
-}
+juce::File freshFolder (const juce::String& name) { return editortest::freshFolder ("files-drop", name); }
 
 juce::StringArray namesIn (const LectomatProcessor& p)
 {

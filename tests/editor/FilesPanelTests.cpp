@@ -99,13 +99,7 @@ struct ShownPanel
     Panel panel;
 };
 
-juce::File freshFolder (const juce::String& name)
-{
-    auto folder = juce::File (LECTOMAT_TEST_SCRATCH_DIR).getChildFile ("FilesPanel").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
-}
+juce::File freshFolder (const juce::String& name) { return editortest::freshFolder ("FilesPanel", name); }
 
 std::string bytesOf (const juce::File& file)
 {
