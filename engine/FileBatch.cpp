@@ -39,6 +39,23 @@ namespace
         }
     };
 
+    // A path as the file system compares names: exactly where they are case-sensitive.
+    juce::String pathKey (const juce::String& path)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? path : path.toUpperCase();
+    }
+
+    // No part check: a part of the old contents means nothing for new ones.
+    void resetPart (FileBatch::Entry& entry)
+    {
+        entry.partState = 0;
+        entry.partStart = 0.0f;
+        entry.partEnd = 0.0f;
+        entry.partProgress = 0.0f;
+        entry.partResult = FileResult();
+        ++entry.partGeneration;
+    }
+
     // JUCE's pools name their threads "Pool" and take no name of their own, so each job
     // names the thread it runs on; the name shows in debuggers, profilers and /proc.
     void nameCurrentThread (const char* name) { juce::Thread::setCurrentThreadName (name); }
@@ -299,10 +316,7 @@ void FileBatch::markChanged (Entry& entry)
     ++changeCount;
 }
 
-bool FileBatch::samePath (const juce::String& a, const juce::String& b)
-{
-    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
-}
+bool FileBatch::samePath (const juce::String& a, const juce::String& b) { return pathKey (a) == pathKey (b); }
 
 int FileBatch::filesThreadCount (int logicalProcessors) noexcept { return juce::jlimit (1, 4, logicalProcessors / 2); }
 
@@ -378,12 +392,7 @@ void FileBatch::clearPart (int32_t index)
         return;
 
     auto& entry = *entries[(size_t) index];
-    entry.partState = 0;
-    entry.partStart = 0.0f;
-    entry.partEnd = 0.0f;
-    entry.partProgress = 0.0f;
-    entry.partResult = FileResult();
-    ++entry.partGeneration;
+    resetPart (entry);
     markChanged (entry);
 }
 
@@ -484,15 +493,11 @@ int32_t FileBatch::appendOrRecheck (const std::vector<Candidate>& candidates, in
     if (generation.load() != requestGeneration)
         return -1;
 
-    // Keyed as the file system compares names, see samePath().
-    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
-    const auto keyOf = [caseSensitive] (const juce::String& path) { return caseSensitive ? path : path.toUpperCase(); };
-
     std::unordered_map<juce::String, size_t> listed;
     listed.reserve (entries.size() + candidates.size());
 
     for (size_t i = 0; i < entries.size(); ++i)
-        listed.emplace (keyOf (entries[i]->file), i);
+        listed.emplace (pathKey (entries[i]->file), i);
 
     int32_t first = -1;
     const auto chosen = [&first] (size_t index)
@@ -503,7 +508,7 @@ int32_t FileBatch::appendOrRecheck (const std::vector<Candidate>& candidates, in
 
     for (const auto& candidate : candidates)
     {
-        const auto [at, added] = listed.emplace (keyOf (candidate.path), entries.size());
+        const auto [at, added] = listed.emplace (pathKey (candidate.path), entries.size());
 
         if (! added)
         {
@@ -542,19 +547,13 @@ bool FileBatch::recheckIfChanged (size_t index, const Candidate& candidate, std:
         return true;
     }
 
-    // Checked again as a new file would be, in its place; a part of the old contents means
-    // nothing for the new ones.
+    // Checked again as a new file would be, in its place.
     entry->state = 0;
     entry->progress = 0.0f;
     entry->result = FileResult();
     entry->checkedSize = -1;
     entry->checkedTime = 0;
-    entry->partState = 0;
-    entry->partStart = 0.0f;
-    entry->partEnd = 0.0f;
-    entry->partProgress = 0.0f;
-    entry->partResult = FileResult();
-    ++entry->partGeneration;
+    resetPart (*entry);
     markChanged (*entry);
     jobs.push_back (std::make_unique<Job> (*this, entry, generation.load()));
     return true;
