@@ -10,7 +10,6 @@ namespace
 {
     constexpr int maxDepth = 16;
     constexpr uint32_t binaryXmlMagic = 0x21324356; // JUCE's copyXmlToBinary
-    constexpr size_t maxJuceAttributes = 256;       // juce::XmlElement adds each one in linear time
 
     /** A cursor over the text; every read checks the end, and nothing moves backwards. */
     class Reader
@@ -404,43 +403,6 @@ const StateXml* StateXml::child (std::string_view name) const noexcept
             return &element;
 
     return nullptr;
-}
-
-std::unique_ptr<juce::XmlElement> StateXml::toXmlElement() const
-{
-    if (attributes.size() > maxJuceAttributes)
-        return {};
-
-    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (tag.data(), (int) tag.size()));
-
-    for (const auto& [key, value] : attributes)
-        element->setAttribute (juce::String::fromUTF8 (key.data(), (int) key.size()),
-                               juce::String::fromUTF8 (value.data(), (int) value.size()));
-
-    // Prepending from the last child is linear; appending walks the list each time.
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-    {
-        auto converted = it->toXmlElement();
-
-        if (converted == nullptr)
-            return {};
-
-        element->prependChildElement (converted.release());
-    }
-
-    return element;
-}
-
-std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length)
-{
-    const auto state = StateXml::read (text, length);
-    return state != nullptr ? state->toXmlElement() : nullptr;
-}
-
-std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes)
-{
-    const auto state = StateXml::readBinary (data, sizeInBytes);
-    return state != nullptr ? state->toXmlElement() : nullptr;
 }
 
 } // namespace Lectomat

@@ -43,19 +43,8 @@ public:
     /** The first child element of that name, or nullptr. */
     const StateXml* child (std::string_view name) const noexcept;
 
-    /** The same tree as JUCE's element, or nullptr when an element has more attributes
-        than JUCE adds in reasonable time (256).
-    */
-    std::unique_ptr<juce::XmlElement> toXmlElement() const;
-
     std::string tag;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<StateXml> children;
 };
-
-/** StateXml::readBinary as JUCE's element. [any thread] */
-std::unique_ptr<juce::XmlElement> readBinaryState (const void* data, int sizeInBytes);
-
-/** StateXml::read as JUCE's element. [any thread] */
-std::unique_ptr<juce::XmlElement> readStateXml (const char* text, size_t length);
 } // namespace Lectomat

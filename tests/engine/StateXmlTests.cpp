@@ -6,9 +6,32 @@
 
 namespace
 {
-std::unique_ptr<juce::XmlElement> read (const std::string& text)
+std::unique_ptr<Lectomat::StateXml> read (const std::string& text)
 {
-    return Lectomat::readStateXml (text.data(), text.size());
+    return Lectomat::StateXml::read (text.data(), text.size());
+}
+
+// The same tags, attributes (in order) and children as JUCE's tree.
+bool sameTree (const Lectomat::StateXml& ours, const juce::XmlElement& theirs)
+{
+    if (! theirs.hasTagName (juce::String::fromUTF8 (ours.tag.data(), (int) ours.tag.size()))
+        || theirs.getNumAttributes() != (int) ours.attributes.size()
+        || theirs.getNumChildElements() != (int) ours.children.size())
+        return false;
+
+    for (int i = 0; i < theirs.getNumAttributes(); ++i)
+    {
+        const auto& [name, value] = ours.attributes[(size_t) i];
+
+        if (theirs.getAttributeName (i).toStdString() != name || theirs.getAttributeValue (i).toStdString() != value)
+            return false;
+    }
+
+    for (int i = 0; i < theirs.getNumChildElements(); ++i)
+        if (! sameTree (ours.children[(size_t) i], *theirs.getChildElement (i)))
+            return false;
+
+    return true;
 }
 
 juce::MemoryBlock binary (const std::string& text, int declared)
@@ -33,9 +56,9 @@ TEST (StateXml, ReadsWhatJuceWrites)
     const auto text = root.toString();
     const auto block = binary (text.toStdString(), (int) text.getNumBytesAsUTF8() + 1);
 
-    const auto xml = Lectomat::readBinaryState (block.getData(), (int) block.getSize());
+    const auto xml = Lectomat::StateXml::readBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->isEquivalentTo (&root, false));
+    EXPECT_TRUE (sameTree (*xml, root));
 }
 
 TEST (StateXml, AcceptsAndRefuses)
@@ -103,23 +126,23 @@ TEST (StateXml, BinaryFormIsCheckedFirst)
 {
     const std::string text = "<Lectomat/>";
     const auto good = binary (text, (int) text.size());
-    EXPECT_NE (Lectomat::readBinaryState (good.getData(), (int) good.getSize()), nullptr);
+    EXPECT_NE (Lectomat::StateXml::readBinary (good.getData(), (int) good.getSize()), nullptr);
 
     // A declared length past the data reads only the data; zero or negative reads nothing.
     const auto longer = binary (text, 100000);
-    EXPECT_NE (Lectomat::readBinaryState (longer.getData(), (int) longer.getSize()), nullptr);
+    EXPECT_NE (Lectomat::StateXml::readBinary (longer.getData(), (int) longer.getSize()), nullptr);
 
     for (const int declared : {0, -5})
     {
         const auto bad = binary (text, declared);
-        EXPECT_EQ (Lectomat::readBinaryState (bad.getData(), (int) bad.getSize()), nullptr);
+        EXPECT_EQ (Lectomat::StateXml::readBinary (bad.getData(), (int) bad.getSize()), nullptr);
     }
 
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData())[0] ^= 1;
-    EXPECT_EQ (Lectomat::readBinaryState (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
-    EXPECT_EQ (Lectomat::readBinaryState (good.getData(), 8), nullptr);
-    EXPECT_EQ (Lectomat::readBinaryState (nullptr, 100), nullptr);
+    EXPECT_EQ (Lectomat::StateXml::readBinary (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
+    EXPECT_EQ (Lectomat::StateXml::readBinary (good.getData(), 8), nullptr);
+    EXPECT_EQ (Lectomat::StateXml::readBinary (nullptr, 100), nullptr);
 }
 
 TEST (StateXml, TheFileThatHangsJuceIsRefusedQuickly)
@@ -127,7 +150,7 @@ TEST (StateXml, TheFileThatHangsJuceIsRefusedQuickly)
     const auto file = juce::File (LECTOMAT_TEST_SOURCE_DIR).getChildFile ("fuzz-seeds/processorstate/jucehang.bin");
     juce::MemoryBlock data;
     ASSERT_TRUE (file.loadFileAsData (data));
-    EXPECT_EQ (Lectomat::readBinaryState (data.getData(), (int) data.getSize()), nullptr);
+    EXPECT_EQ (Lectomat::StateXml::readBinary (data.getData(), (int) data.getSize()), nullptr);
 }
 
 TEST (StateXml, ManyAttributesAndChildrenAreReadInTimeProportionalToTheText)
@@ -161,12 +184,6 @@ TEST (StateXml, ManyAttributesAndChildrenAreReadInTimeProportionalToTheText)
     // A repeat far from the first is still found.
     const auto repeated = attributes.substr (0, attributes.size() - 2) + " a17=\"x\"/>";
     EXPECT_EQ (Lectomat::StateXml::read (repeated.data(), repeated.size()), nullptr);
-
-    // JUCE's element would take quadratic time over so many attributes: refused there.
-    EXPECT_EQ (many->toXmlElement(), nullptr);
-    const auto converted = wide->toXmlElement();
-    ASSERT_NE (converted, nullptr);
-    EXPECT_EQ (converted->getNumChildElements(), 200000);
 }
 
 TEST (StateXml, ATextOverTheCapIsRefused)
