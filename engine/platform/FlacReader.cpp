@@ -106,8 +106,13 @@ bool FlacReader::openFile (const juce::File& f)
         FLAC__stream_decoder_process_until_end_of_stream (d);
         counting = false;
 
+        // Reading the header again gives its length of 0 again: the count is kept.
+        const auto counted = lengthInSamples;
+
         if (mismatched || ! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
+
+        lengthInSamples = counted;
     }
 
     // The first frame is where reading starts.

@@ -269,20 +269,24 @@ TEST (AudioReaders, NamesThatLookLikeUrlsAreReadAsThoseFiles)
                nullptr);
 }
 
-TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHolds)
+TEST (AudioReaders, FlacHeaderClaimingMoreFramesThanTheStreamHoldsOrNone)
 {
     const auto flac = Fixtures::encode ("claims-source.flac", Fixtures::sox ("claims-source.wav", 2.0, 44100, 2),
                                         {"flac", "--silent", "-f", "-o", "{out}", "{in}"});
     auto bytes = Fixtures::read (flac);
     ASSERT_GT (bytes.getSize(), 26u);
 
-    // STREAMINFO's total sample count: the low 36 bits of bytes 18 to 25, all set.
+    // STREAMINFO's total sample count: the low 36 bits of bytes 18 to 25, all set, then
+    // none (an encoder that could not seek back to write it): the frames are counted.
     auto* d = static_cast<uint8_t*> (bytes.getData());
     d[21] |= 0x0f;
     d[22] = d[23] = d[24] = d[25] = 0xff;
     const auto claims = Fixtures::bytes ("claims-more.flac", bytes);
+    d[21] &= 0xf0;
+    d[22] = d[23] = d[24] = d[25] = 0;
+    const auto unknown = Fixtures::bytes ("claims-none.flac", bytes);
 
-    for (const auto& file : {flac, claims})
+    for (const auto& file : {flac, claims, unknown})
     {
         auto reader = openReader (file, false);
         ASSERT_NE (reader, nullptr) << file.getFileName();
