@@ -73,7 +73,7 @@ void AiffStream::findChunks()
         return;
 
     juce::int64 position = 12;
-    bool version = false, common = false;
+    bool version = false, common = false, sound = false;
 
     while (position < end && position + 8 <= size && in.setPosition (position))
     {
@@ -83,7 +83,7 @@ void AiffStream::findChunks()
         if (type == typeOf ("COMT") || type == typeOf ("MARK") || ! isKnown (type))
         {
             // JUCE's reader ends its walk at an unknown chunk once it has all it needs.
-            if (version && common && soundData >= 0)
+            if (version && common && sound)
                 return;
 
             if (type == typeOf ("COMT") || type == typeOf ("MARK"))
@@ -103,6 +103,7 @@ void AiffStream::findChunks()
         {
             // JUCE's reader takes its audio from here, past the chunk's offset and block size.
             soundData = in.setPosition (position + 8) ? position + 16 + in.readIntBigEndian() : -1;
+            sound = true;
         }
         else if (type == typeOf ("COMM"))
         {
