@@ -344,6 +344,11 @@ void InstanceLink::run()
             if (! finished && c.isSending() && (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
                 finished = ! c.receive (onCommandLine);
 
+            // A launcher that gave up waiting has hung up: poll() reports that whatever it
+            // was asked, so the connection goes now rather than waking every pass.
+            if (! finished && ! c.isSending() && (watched[i + 1].revents & (POLLHUP | POLLERR)) != 0)
+                finished = true;
+
             if (! finished && c.wasTaken())
             {
                 c.answer();

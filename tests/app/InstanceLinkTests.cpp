@@ -3,6 +3,7 @@
 #include "app/platform/InstanceLink.h"
 #include "tests/app/LaterLaunch.h"
 
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -105,6 +106,12 @@ TEST (InstanceLinkServing, ALaunchIsAnsweredOnlyOnceTheFilesAreTaken)
     EXPECT_FALSE (InstanceLink::handOver ("/book/late.wav", 400));
     EXPECT_GE (juce::Time::getMillisecondCounter() - started, 390u);
     EXPECT_TRUE (received.lines.isEmpty());
+
+    // The launch has hung up while its files wait for the message thread: the link sleeps
+    // meanwhile rather than waking on the hang-up over and over.
+    const auto cpuBefore = std::clock();
+    juce::Thread::sleep (500);
+    EXPECT_LT ((double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.1);
 
     // Once it runs, the next launch's answer comes after its files are taken.
     EXPECT_TRUE (apptest::handOverFromALaterLaunch ("/book/next.wav", 3000));
